@@ -1,0 +1,91 @@
+#include "drivelink/StringTable.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+namespace svx {
+namespace {
+
+struct Entry {
+    unsigned id;
+    const char* text;
+};
+
+// Sorted by id. Add new texts in order.
+constexpr Entry kStrings[] = {
+    {101, "Info über ..."},
+    {102, "Dieses Programm kann nicht unter Windows 3.11 oder darunter ausgeführt werden."},
+    {104, "2"},
+    {118, "600"},
+    {124, "Geschwindigkeit"},
+    {125, "Kraft"},
+    {126, "Drehzahl"},
+    {127, "Moment"},
+    {129, "Referenz "},
+    {181, "Fahrdatensatz %d"},
+    {182, "Softwareupdate %d%"},
+    {188, "Pendravisor.html"},
+    {197, "Status"},
+    {198, "Service"},
+    {199, "System"},
+    {200, "Regler"},
+    {201, "Fahrdatensätze"},
+    {202, "I/O"},
+    {203, "Referenz"},
+    {204, "Aufzeichnung"},
+    {207, "Zeit/ms"},
+    {208, "Position"},
+    {210, "Fehler aufgetreten."},
+    {211, "Die Betriebsart konnte nicht gewechselt werden."},
+    {212, "Das Passwort wurde erfolgreich geändert."},
+    {215, "Fehler beim Laden der Konfiguration aufgetreten!"},
+    {216, "Fehler beim Speichern der Konfiguration aufgetreten!"},
+    {217, "Konfiguration speichern"},
+    {222, "sV-Bus"},
+    {223, "Profibus-DP"},
+    {224, "Schnittstelle nicht verfügbar."},
+    {227, "Falsche Passwortbestätigung"},
+    {228, "Fehler %d aufgetreten."},
+    {229, "Übertragungsfehler aufgetreten."},
+    {230, "Keine Kommunikation mit dem Antrieb möglich!"},
+    {232, "I/O"},
+    {233, "Es muss ein eindeutiger Name eingegeben werden"},
+    {234, "IO-Bus Modul "},
+    {235, "IO-Bus Modul "},
+    {237, "Fehler beim konfigurieren des IO-Bus Modul "},
+    {238, "DSP"},
+    {239, "X2"},
+    {240, "X3"},
+    {243, "X4"},
+};
+
+} // namespace
+
+const char* LoadString(unsigned id) {
+    auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
+                               [](const Entry& e, unsigned v) { return e.id < v; });
+    return (it != std::end(kStrings) && it->id == id) ? it->text : "";
+}
+
+std::string FormatString(unsigned id, long long n) {
+    std::string fmt = LoadString(id);
+    std::string out;
+    // Only %d is used by the table; a second % stands for itself ("Softwareupdate %d%").
+    bool done = false;
+    for (size_t i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] == '%' && !done && i + 1 < fmt.size() && fmt[i + 1] == 'd') {
+            out += std::to_string(n);
+            ++i;
+            done = true;
+        } else if (fmt[i] == '%' && i + 1 < fmt.size() && fmt[i + 1] == '%') {
+            out += '%';
+            ++i;
+        } else {
+            out += fmt[i];
+        }
+    }
+    return out;
+}
+
+} // namespace svx

@@ -1,0 +1,13 @@
+// The program's German texts, keyed by their string numbers. UTF-8 inside the program.
+#pragma once
+
+#include <string>
+
+namespace svx {
+
+// The text of string id, or an empty string when the table has none.
+const char* LoadString(unsigned id);
+// printf-style formatting of a string-table text with one integer argument.
+std::string FormatString(unsigned id, long long n);
+
+} // namespace svx

@@ -1,0 +1,67 @@
+// Everything the logic needs from a person goes through this interface: the Qt program
+// answers with real dialogs, the batch mode without asking anyone, tests from a script.
+// New questions are added here as virtual functions with a safe default answer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class EMsgIcon { None, Information, Question, Warning, Stop };
+
+enum EMsgButtons { kMsgOk = 0, kMsgOkCancel = 1, kMsgYesNo = 4, kMsgYesNoCancel = 3 };
+
+// Results as the system numbers them.
+enum EMsgResult { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
+
+class CUiHost {
+public:
+    virtual ~CUiHost() = default;
+
+    // A message box; a host that cannot ask answers with the safe choice (No / Cancel).
+    virtual int MessageBox(const std::string& text, EMsgIcon icon = EMsgIcon::Stop,
+                           int buttons = kMsgOk, const std::string& caption = {}) = 0;
+
+    // The "SV-Bus" dialog of the Profibus adapter: own station address 0..126 and the
+    // baud-rate code 1..5. False = cancelled.
+    virtual bool AskProfibusBus(int& ownAddress, int& baudCode) {
+        (void)ownAddress;
+        (void)baudCode;
+        return true;
+    }
+
+    // Password entry (at most 8 characters, hidden). False = cancelled.
+    virtual bool AskPassword(const std::string& caption, std::string& password) {
+        (void)caption;
+        (void)password;
+        return false;
+    }
+
+    // Choice of one drive from the list ("Antrieb wählen"); -1 = cancelled.
+    virtual int ChooseDrive(const std::vector<std::string>& entries) {
+        (void)entries;
+        return -1;
+    }
+
+    // Wait cursor around a long operation.
+    virtual void BeginWait() {}
+    virtual void EndWait() {}
+
+    // Lets the window paint while the GUI thread is inside a long exchange.
+    virtual void KeepAlive() {}
+};
+
+// RAII wait cursor.
+class CWaitCursor {
+public:
+    explicit CWaitCursor(CUiHost* host) : m_pHost(host) {
+        if (m_pHost) m_pHost->BeginWait();
+    }
+    ~CWaitCursor() {
+        if (m_pHost) m_pHost->EndWait();
+    }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    CUiHost* m_pHost;
+};

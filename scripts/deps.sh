@@ -1,0 +1,17 @@
+# Installs with apt-get only the Debian packages that are missing. Sourced by the scripts.
+svx_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev
+  libbenchmark-dev)
+
+svx_install_deps() {
+    local missing=() p
+    for p in "${svx_packages[@]}" "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+            missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
