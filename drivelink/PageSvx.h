@@ -6,6 +6,9 @@
 
 class CIntelHex;
 class CSvxHost;
+class CConfig;
+class CConfigValues;
+struct SConfigSection;
 
 // What a page's window offers its logic.
 class CPageView {
@@ -60,6 +63,25 @@ public:
     virtual int CanOptions(int flag) { return (void)flag, 0; }
     // String id of the tab title; 0 = no tab.
     virtual unsigned GetTitleId() { return 0; }
+
+    // Configuration file hooks (config/Config.h). A page with sections saves and loads them
+    // through the one store it is given; the base page has none.
+    // False stops the save / the load.
+    virtual bool SaveConfig(CConfig& config) { return (void)config, true; }
+    virtual bool LoadConfig(CConfig& config) { return (void)config, true; }
+    // Fills the key prefix (slot 0) and, when forWriting, the values of record index of the
+    // table; false when there is no such record or the section does not apply now.
+    virtual bool GetConfigValues(int getId, CConfigValues& values, const SConfigSection& table,
+                                 int index, bool forWriting) {
+        (void)getId, (void)values, (void)table, (void)index, (void)forWriting;
+        return false;
+    }
+    // Takes the values of record index read from the file; false rejects them (the load fails).
+    virtual bool PutConfigValues(int putId, const CConfigValues& values,
+                                 const SConfigSection& table, int index) {
+        (void)putId, (void)values, (void)table, (void)index;
+        return false;
+    }
 
     void SetView(CPageView* view) { m_pView = view; }
     CPageView* GetView() const { return m_pView; }
