@@ -1,0 +1,75 @@
+// The virtual drive bus: one or more simulated drives answering drive records on a
+// pseudo-terminal (the serial drive bus) and, optionally, on a Profibus segment behind a Unix
+// socket. The program's demo mode and the integration tests run it in-process through this
+// class; the pendravisor-sim executable is a thin shell around it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+enum class ESimProfile {
+    Classic, // 24-byte identity, an old software version, no option bits
+    Modern,  // 28-byte identity with operating minutes, a current version, extended blocks
+};
+
+struct CSimOptions {
+    int m_nDrives = 1; // drives at bus addresses 1..m_nDrives
+    ESimProfile m_eProfile = ESimProfile::Modern;
+    // Passwords of the levels 2, 3 and 4 (index = level) and of the service password (index 5),
+    // upper case, at most 8 characters. Level 1 needs none; an empty entry means an empty
+    // password is the right one.
+    std::string m_astrPassword[6];
+    int m_nBaud = 0;                 // 0 = instant; otherwise each character takes its wire time
+    std::string m_strWireLog;        // file receiving every request and reply line, timestamped
+    std::string m_strStateFile;      // drives' parameters, loaded by Start and saved by Stop
+    std::string m_strProfibusSocket; // Unix socket path of the Profibus segment; empty = none
+    std::string m_strLink;           // symlink made to point at the pseudo-terminal; empty = none
+    int m_nStoreDelay_ms = 1500;     // how long "store in drive" (0x1007) takes
+};
+
+class CSimBusImpl;
+
+class CSimBus {
+public:
+    explicit CSimBus(CSimOptions options = {});
+    ~CSimBus(); // stops the bus
+    CSimBus(const CSimBus&) = delete;
+    CSimBus& operator=(const CSimBus&) = delete;
+
+    // Loads the state file, creates the pseudo-terminal (and the link and the Profibus socket)
+    // and serves them on threads of their own. False with a message in `error` on failure.
+    bool Start(std::string* error = nullptr);
+    // Ends the threads, saves the state file, removes the link and the socket. Idempotent.
+    void Stop();
+    bool IsRunning() const;
+    // The slave side of the pseudo-terminal ("/dev/pts/N"); empty before Start.
+    std::string PtyPath() const;
+
+    // Scenario controls; `drive` is a bus address 1..N, or 0 for every drive.
+    void SetQuickStop(int drive, bool on);           // quick stop from outside (byte 33 bit 0x80)
+    void SetErrorBit(int drive, int bit, bool on);   // error word bit 0..15
+    void SetWarningBit(int drive, int bit, bool on); // warning word bit 0..15
+    void SetSilent(bool on);                         // read requests and answer nothing
+    void SetGarbage(bool on); // answer every request with bytes that are no record
+    void ClosePort();         // close the pseudo-terminal; nothing is reopened
+    bool ReopenPort(std::string* error = nullptr); // new pseudo-terminal (and link) after ClosePort
+
+    // One request line (without its carriage return) as it would arrive on the serial bus;
+    // returns the exact bytes the bus answers ("" when it stays silent). Thread-safe.
+    std::string Exchange(std::string_view line);
+    // One scenario command as typed on the simulator's stdin ("quickstop on 2", "error 3 on",
+    // "silent on", "status 1", ...). Returns the text to print; sets `quit` on "quit".
+    std::string Command(std::string_view command, bool* quit = nullptr);
+    static const char* CommandHelp();
+
+    // Status words of drive `drive` (1..N) as the next status reply will carry them.
+    uint16_t StatusWord(int drive);
+    uint16_t ErrorWord(int drive);
+    uint16_t WarningWord(int drive);
+    int32_t Position(int drive);
+
+private:
+    std::unique_ptr<CSimBusImpl> m_pImpl;
+};
