@@ -8,6 +8,7 @@
 
 class CUiHost;
 class CPageSvx;
+class CSvxConnection;
 
 class CSvxHost {
 public:
@@ -37,4 +38,37 @@ public:
 
     // The person in front of the program (dialogs, wait cursor).
     virtual CUiHost* Ui() = 0;
+
+    // What the pages ask of the main window beyond the bits. The defaults serve a host
+    // without a drive link or monitors (tests, tools); the main window overrides them.
+    // The drive link the pages exchange through; null when there is none.
+    virtual CSvxConnection* Connection() { return nullptr; }
+    // Fieldbus kind coded in the hardware bits: 1 = 0x1, 2 = 0x2, 3 = 0x40, 4 = 0x80,
+    // 5 = 0x8, 0 = none (the first set bit in this order wins).
+    virtual int GetFieldbusKind() const {
+        static constexpr uint32_t kBits[] = {0x1, 0x2, 0x40, 0x80, 0x8};
+        for (int i = 0; i < 5; ++i)
+            if (GetHardware() & kBits[i]) return i + 1;
+        return 0;
+    }
+    // Clears 0xCB, sets the kind's bit; option bit 1 (0x2) follows kind 1.
+    virtual void SetFieldbusKind(int kind) {
+        static constexpr uint32_t kBits[] = {0, 0x1, 0x2, 0x40, 0x80, 0x8};
+        uint32_t hw = GetHardware() & ~uint32_t(0xCB);
+        if (kind > 0 && kind <= 5) hw |= kBits[kind];
+        SetHardware(hw);
+        SetOptions(kind == 1 ? (GetOptions() | 0x2) : (GetOptions() & ~uint32_t(0x2)));
+    }
+    // Drive bits from the identity: features = low 16 bits, hardware = high 16 bits.
+    virtual void SetFeaturesAndHardware(uint32_t v) {
+        SetFeatures(v & 0xFFFF);
+        SetHardware(v >> 16);
+    }
+    // Pages left with changed input apply it at once instead of asking.
+    virtual bool AutosaveActive() const { return false; }
+    // The configuration now differs from its file (the application's modified flag).
+    virtual void SetModified() {}
+    // Shows a monitor window (EMonitor); false when that monitor does not exist.
+    enum EMonitor { kMonitorStatus, kMonitorIo, kMonitorIoBus, kMonitorProfibus, kMonitorCan };
+    virtual bool ShowMonitor(int monitor) { return (void)monitor, false; }
 };

@@ -42,6 +42,20 @@ public:
         return -1;
     }
 
+    // The save prompt "Änderungen speichern" (caption replaced when not empty):
+    // kSaveYes, kSaveNo (discard) or kSaveCancel. A host that cannot ask cancels.
+    enum ESaveAnswer { kSaveYes = 1, kSaveCancel = 2, kSaveNo = 3 };
+    virtual int SavePrompt(const std::string& caption) {
+        (void)caption;
+        return kSaveCancel;
+    }
+
+    // The warning before a changed resolver offset goes to the drive ("Warnung", the three
+    // lines of `text`, "Ja"/"Nein", Escape = "Nein"). True = "Ja".
+    virtual bool AskResolverWarning(const std::string& text) {
+        return MessageBox(text, EMsgIcon::Warning, kMsgYesNo, "Warnung") == kIdYes;
+    }
+
     // Wait cursor around a long operation.
     virtual void BeginWait() {}
     virtual void EndWait() {}
