@@ -57,6 +57,8 @@ constexpr Entry kStrings[] = {
     {238, "DSP"},
     {239, "X2"},
     {240, "X3"},
+    {241, "Unbekanntes Dateiformat.\nKonfigurator: %1\nVersion: %2\nEs kann nicht sichergestellt "
+          "werden, dass diese Konfiguration korrekt geladen wird.\nTrotzdem laden ?"},
     {243, "X4"},
 };
 
