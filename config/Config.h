@@ -103,6 +103,11 @@ public:
     void SetPages(std::vector<CPageSvx*> pages) { m_pages = std::move(pages); }
     // The program's packed version (a<<24|b<<16|c<<8|d); taken from the version block.
     void SetProgramVersion(uint32_t dwVersion) { m_dwVersion = dwVersion; }
+    // The version block texts written to the "Version" record (tests replace them).
+    void SetProgramTexts(std::string fileVersion, std::string originalFilename) {
+        m_strFileVersion = std::move(fileVersion);
+        m_strOriginalFilename = std::move(originalFilename);
+    }
     uint32_t GetProgramVersion() const { return m_dwVersion; }
     // Clock of the save date (tests fix it).
     void SetClock(std::function<std::time_t()> clock) { m_clock = std::move(clock); }
@@ -165,6 +170,8 @@ private:
     std::vector<CPageSvx*> m_pages;
     uint32_t m_dwVersion = 0;
     std::function<std::time_t()> m_clock;
+    std::string m_strFileVersion;      // of the version block, "&" doubled
+    std::string m_strOriginalFilename; // of the version block, "&" doubled
 
     std::string m_strPath;
     bool m_bSuccess = true;

@@ -33,6 +33,7 @@ public:
     // False only for a null section.
     bool WriteString(const char* section, const char* key, const char* value);
 
+    bool HasKey(const char* section, const char* key) const;
     std::vector<std::string> SectionNames() const;
     std::vector<std::string> KeyNames(const char* section) const;
 

@@ -1,0 +1,331 @@
+#include "platform/ProfileFile.h"
+
+#include "platform/Encoding.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t npos = std::string::npos;
+
+// Upper case of a Windows-1252 character: ASCII, the Latin-1 letters and the few letters of
+// 0x80..0x9F, so "GERÄTEKENNUNG" finds "Gerätekennung" as it does on Windows.
+unsigned char Fold(unsigned char c) {
+    if (c >= 'a' && c <= 'z') return c - 0x20;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
+    switch (c) {
+    case 0x9A:
+        return 0x8A; // š
+    case 0x9C:
+        return 0x8C; // œ
+    case 0x9E:
+        return 0x8E; // ž
+    case 0xFF:
+        return 0x9F; // ÿ
+    default:
+        return c;
+    }
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Fold(uint8_t(a[i])) != Fold(uint8_t(b[i]))) return false;
+    return true;
+}
+
+std::string_view Trim(std::string_view s) {
+    size_t b = s.find_first_not_of(" \t");
+    if (b == npos) return {};
+    size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+// A value enclosed in a matching pair of quotes is returned without them.
+std::string_view Unquote(std::string_view v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+// Writes all of data to fd; false with errno on the first failure.
+bool WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+mode_t NewFileMode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+bool CProfileDoc::Load(const std::string& path) {
+    m_lines.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    std::string bytes;
+    char buf[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            errno = err;
+            return false;
+        }
+        if (n == 0) break;
+        bytes.append(buf, size_t(n));
+    }
+    ::close(fd);
+    SetBytes(bytes);
+    return true;
+}
+
+void CProfileDoc::SetBytes(const std::string& bytes) {
+    m_lines.clear();
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t nl = bytes.find('\n', pos);
+        size_t end = nl == npos ? bytes.size() : nl;
+        std::string_view line(bytes.data() + pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        pos = nl == npos ? bytes.size() : nl + 1;
+
+        SLine l{EKind::Other, {}, {}, std::string(line)};
+        std::string_view t = Trim(line);
+        if (!t.empty() && t.front() == '[') {
+            size_t close = t.find(']');
+            l.kind = EKind::Section;
+            l.name = Trim(t.substr(1, close == npos ? npos : close - 1));
+        } else if (!t.empty() && t.front() != ';') {
+            size_t eq = t.find('=');
+            if (eq != npos) {
+                l.kind = EKind::Key;
+                l.name = Trim(t.substr(0, eq));
+                l.value = Trim(t.substr(eq + 1));
+            }
+        }
+        m_lines.push_back(std::move(l));
+    }
+}
+
+std::string CProfileDoc::Bytes() const {
+    std::string out;
+    for (const SLine& l : m_lines) {
+        out += l.raw;
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool CProfileDoc::Save(const std::string& path) const {
+    // Replace the file a link points to, not the link.
+    std::string target = path;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    size_t slash = target.rfind('/');
+    std::string dir = slash == npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+    std::string base = slash == npos ? target : target.substr(slash + 1);
+    std::string tmp = dir + "/." + base + ".XXXXXX";
+
+    mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return false;
+
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, Bytes()) && ::fsync(fd) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        errno = err;
+        return false;
+    }
+    // The rename itself must reach the disk too; a folder that cannot be synced is no failure.
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+size_t CProfileDoc::FindSection(const std::string& name) const {
+    for (size_t i = 0; i < m_lines.size(); ++i)
+        if (m_lines[i].kind == EKind::Section && SameName(m_lines[i].name, name)) return i;
+    return npos;
+}
+
+size_t CProfileDoc::SectionEnd(size_t header) const {
+    size_t i = header + 1;
+    while (i < m_lines.size() && m_lines[i].kind != EKind::Section)
+        ++i;
+    return i;
+}
+
+size_t CProfileDoc::FindKey(size_t header, const std::string& key) const {
+    size_t end = SectionEnd(header);
+    for (size_t i = header + 1; i < end; ++i)
+        if (m_lines[i].kind == EKind::Key && SameName(m_lines[i].name, key)) return i;
+    return npos;
+}
+
+size_t CProfileDoc::GetString(const char* section, const char* key, const char* def,
+                              std::string& out, size_t size) const {
+    out.clear();
+    if (size == 0) return 0;
+    std::string text; // Windows-1252
+    if (!section || !key) {
+        // A list of names, each ended by '\0'.
+        std::vector<std::string> names = !section ? SectionNames() : KeyNames(section);
+        for (const std::string& n : names) {
+            text += svx::Utf8ToCp1252(n);
+            text.push_back('\0');
+        }
+        if (text.size() + 1 > size) text.resize(size < 2 ? 0 : size - 2);
+    } else {
+        size_t h = FindSection(svx::Utf8ToCp1252(section));
+        size_t k = h == npos ? npos : FindKey(h, svx::Utf8ToCp1252(key));
+        if (k != npos) {
+            text = Unquote(m_lines[k].value);
+        } else if (def) {
+            // As on Windows, trailing blanks of the default are dropped.
+            std::string_view d = def;
+            while (!d.empty() && (d.back() == ' ' || d.back() == '\t'))
+                d.remove_suffix(1);
+            text = svx::Utf8ToCp1252(d);
+        }
+        if (text.size() > size - 1) text.resize(size - 1);
+    }
+    out = svx::Cp1252ToUtf8(text);
+    return text.size();
+}
+
+std::string CProfileDoc::GetValue(const char* section, const char* key, const char* def) const {
+    std::string out;
+    GetString(section, key, def, out, SIZE_MAX);
+    return out;
+}
+
+bool CProfileDoc::HasKey(const char* section, const char* key) const {
+    size_t h = FindSection(svx::Utf8ToCp1252(section));
+    return h != npos && FindKey(h, svx::Utf8ToCp1252(key)) != npos;
+}
+
+std::vector<std::string> CProfileDoc::SectionNames() const {
+    std::vector<std::string> names;
+    for (const SLine& l : m_lines)
+        if (l.kind == EKind::Section) names.push_back(svx::Cp1252ToUtf8(l.name));
+    return names;
+}
+
+std::vector<std::string> CProfileDoc::KeyNames(const char* section) const {
+    std::vector<std::string> names;
+    size_t h = section ? FindSection(svx::Utf8ToCp1252(section)) : npos;
+    if (h == npos) return names;
+    size_t end = SectionEnd(h);
+    for (size_t i = h + 1; i < end; ++i)
+        if (m_lines[i].kind == EKind::Key) names.push_back(svx::Cp1252ToUtf8(m_lines[i].name));
+    return names;
+}
+
+bool CProfileDoc::WriteString(const char* section, const char* key, const char* value) {
+    if (!section) return false;
+    const std::string sect = svx::Utf8ToCp1252(section);
+    size_t h = FindSection(sect);
+    if (!key) {
+        if (h != npos)
+            m_lines.erase(m_lines.begin() + std::ptrdiff_t(h),
+                          m_lines.begin() + std::ptrdiff_t(SectionEnd(h)));
+        return true;
+    }
+    const std::string k = svx::Utf8ToCp1252(key);
+    size_t line = h == npos ? npos : FindKey(h, k);
+    if (!value) {
+        if (line != npos) m_lines.erase(m_lines.begin() + std::ptrdiff_t(line));
+        return true;
+    }
+    const std::string v = svx::Utf8ToCp1252(value);
+    if (line != npos) {
+        // The key keeps the spelling it has in the file.
+        SLine& l = m_lines[line];
+        l.value = Trim(v);
+        l.raw = l.name + "=" + v;
+        return true;
+    }
+    SLine entry{EKind::Key, std::string(Trim(k)), std::string(Trim(v)), k + "=" + v};
+    if (h == npos) {
+        m_lines.push_back(SLine{EKind::Section, std::string(Trim(sect)), {}, "[" + sect + "]"});
+        m_lines.push_back(std::move(entry));
+        return true;
+    }
+    // Behind the last non-blank line of the section, so blank lines before the next
+    // section stay where they are.
+    size_t at = SectionEnd(h);
+    while (at > h + 1 && Trim(m_lines[at - 1].raw).empty())
+        --at;
+    m_lines.insert(m_lines.begin() + std::ptrdiff_t(at), std::move(entry));
+    return true;
+}
+
+namespace svx {
+
+size_t GetPrivateProfileString(const char* section, const char* key, const char* def,
+                               std::string& out, size_t size, const std::string& path) {
+    CProfileDoc doc;
+    doc.Load(path); // an unreadable file reads as empty: every key gives its default
+    return doc.GetString(section, key, def, out, size);
+}
+
+bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const std::string& path) {
+    CProfileDoc doc;
+    if (!doc.Load(path)) return false;
+    const std::string before = doc.Bytes();
+    if (!doc.WriteString(section, key, value)) return false;
+    if (doc.Bytes() == before && ::access(path.c_str(), F_OK) == 0) return true;
+    return doc.Save(path);
+}
+
+unsigned GetPrivateProfileInt(const char* section, const char* key, int def,
+                              const std::string& path) {
+    CProfileDoc doc;
+    doc.Load(path);
+    if (!section || !key || !doc.HasKey(section, key)) return unsigned(def);
+    // The leading number; a signed value comes back as its 32-bit pattern (-1 as 0xFFFFFFFF).
+    std::string text = doc.GetValue(section, key);
+    char* end = nullptr;
+    long long n = std::strtoll(text.c_str(), &end, 10);
+    return end == text.c_str() ? 0u : unsigned(n);
+}
+
+} // namespace svx
