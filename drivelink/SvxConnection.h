@@ -1,0 +1,145 @@
+// The drive link: owns the one transport port and the one shared request record, opens the
+// link with bus identification and login, and performs every exchange with a drive.
+// All exchanges run on the GUI thread; nothing here takes a lock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "drivelink/BusPort.h"
+#include "drivelink/Intelhex.h"
+#include "drivelink/SvxPages.h"
+
+class CPageSvx;
+class CSvxHost;
+
+class CSvxConnection {
+public:
+    static constexpr int kBudget = 200;       // reply wait budget of an ordinary request
+    static constexpr int kStoreBudget = 6000; // store in drive: about 60 s on the serial bus
+    static constexpr int kAttempts = 3;       // block reads and writes
+    static constexpr int kNoBusAddress = -1;
+    static constexpr uint32_t kResultInvalid = 0xFFFFFFFF; // Transact: reply not a record
+    static constexpr uint32_t kResultError = 0xFFFF;       // Transact: error reply
+    static constexpr const char* kProfibusName = "SV955";
+    static constexpr const char* kScanLine = "!:00100100EF";
+
+    using PortFactory = std::function<std::unique_ptr<CBusPort>(const std::string& name)>;
+
+    explicit CSvxConnection(CSvxHost* host = nullptr);
+    ~CSvxConnection();
+    CSvxConnection(const CSvxConnection&) = delete;
+    CSvxConnection& operator=(const CSvxConnection&) = delete;
+
+    // The main window: status line, access level, option and feature bits, the person.
+    void SetMainDlg(CSvxHost* host) { m_pDlg = host; }
+    CSvxHost* GetMainDlg() const { return m_pDlg; }
+
+    // Pages the link addresses by role (see SvxPages.h); null unregisters.
+    void SetPage(ESvxPage role, CPageSvx* page);
+    CPageSvx* GetPage(ESvxPage role) const;
+
+    // How Open creates its port from the interface name; the default gives a CProfibusPort
+    // for "SV955" and a CSerialPort otherwise. Tests hand in scripted ports.
+    void SetPortFactory(PortFactory factory) { m_fnPortFactory = std::move(factory); }
+    // Takes over an already created port (replaces and closes any previous one).
+    void SetPort(std::unique_ptr<CBusPort> port);
+    CBusPort* GetPort() const { return m_pPort.get(); }
+    bool IsOpen() const { return m_pPort != nullptr; }
+
+    // The shared request record and the line buffer (request text before, reply after).
+    CIntelHex& Record() { return m_rec; }
+    std::string& Line() { return m_strLine; }
+
+    void SetPortName(const std::string& name) { m_strPort = name; }
+    const std::string& GetPortName() const { return m_strPort; }
+    void SetBusAddress(int n) { m_nBusAddress = n; }
+    int GetBusAddress() const { return m_nBusAddress; }
+    uint8_t GetBusAddressByte() const {
+        return m_nBusAddress < 0 ? 0 : uint8_t(m_nBusAddress & 0xFF);
+    }
+    // 0, or 224 ("Schnittstelle nicht verfügbar.") after a failed port open.
+    int GetError() const { return m_nError; }
+
+    // Opens the port; a level >= 0 then identifies the drive on the bus and logs in.
+    bool Open(int level, const std::string& password);
+    bool Logout();
+    void Close();
+
+    // One exchange of the shared record. Result: the page's ExchangeRecord result (target
+    // given, dispatch) or the reply code; 0 = no port, failed transfer or no reply;
+    // kResultInvalid = broken reply; kResultError = error reply.
+    uint32_t Transact(CPageSvx* target, bool noDispatch, int count = kBudget);
+
+    // Page request patterns.
+    bool SendCommand(CPageSvx* page, uint16_t code);
+    bool SendFilled(CPageSvx* page, uint16_t code);
+    bool ReadBlock(CPageSvx* page, uint16_t code);
+    bool WriteBlock(CPageSvx* page, uint16_t code);
+    bool WriteReadBlock(CPageSvx* page, uint16_t code);
+
+    // Named requests.
+    bool ReadIdentity();
+    bool StoreInDrive();
+    bool PollStatus();
+    bool ChangePassword(const std::string& oldPassword, const std::string& newPassword);
+    bool SendServicePassword(const std::string& text);
+    bool SingleStep(bool on);
+    bool StepNext();
+
+    // Requests built by a page (CRequestBuilder); `flag` is passed on as noDispatch
+    // (1 when writing); nothing to send counts as success.
+    bool ServiceRequest(int flag);
+    bool IoBusRequest(int flag);
+    bool DspTraceRequest(int flag);
+    bool FahrdatenRequest(int flag);
+    bool DownloadRequest(int flag);
+    bool ProfibusDpRequest(int which, int flag);
+    // Motion records page: nothing to send counts as failure.
+    bool StartMotion(int n);
+    bool StopMotion();
+
+    // Trace requests. TraceStart (code 10) and TraceTrigger (code 28) return the Transact
+    // result (a non-zero reply code enables reading); mode index 0..13, else 0 unsent.
+    bool TraceSample(int channel);
+    bool TraceReadHeader();
+    uint32_t TraceStart(int modeIndex, uint8_t r);
+    uint32_t TraceTrigger(int modeIndex, uint8_t a, uint8_t b, uint16_t c, uint16_t d);
+    static uint16_t TraceModeMask(int modeIndex);
+    // Controller request: code 32 with one 16-bit value.
+    bool ControllerRequest(uint16_t value);
+
+    // Status-line kind remembered between exchanges.
+    enum class EStatusKind { None, Record, Cleared };
+
+private:
+    bool Attempts(CPageSvx* page, uint16_t code, int attempts, bool fill, bool dispatch);
+    bool Echoed(uint32_t result, uint16_t code) const { return m_bReplied && result == code; }
+    void Address(uint16_t code);
+    bool BuiltRequest(ESvxPage role, ERequest kind, int n, int flag, bool emptyIsSuccess);
+    bool RawLine(const char* text);
+    void ShowStatusFor(uint16_t code);
+    void ShowSystemError(int number, const std::string& text);
+    void ShowMessage(unsigned id);
+    std::unique_ptr<CBusPort> MakePort(const std::string& name);
+    void KeepAlive();
+
+    std::unique_ptr<CBusPort> m_pPort;
+    std::string m_strLine;
+    int m_nBusAddress = kNoBusAddress;
+    std::string m_strPort;
+    CSvxHost* m_pDlg = nullptr;
+    int m_nError = 0;
+
+    CIntelHex m_rec; // the one shared request record
+    std::array<CPageSvx*, size_t(ESvxPage::Count)> m_apPages{};
+    PortFactory m_fnPortFactory;
+    EStatusKind m_eStatusKind = EStatusKind::None;
+    int m_nStatusRecord = -1;
+    bool m_bBusy = false;     // an exchange is running; a nested one is refused
+    bool m_bLongWait = false; // the running exchange may take long: let the window paint
+    bool m_bReplied = false;  // the last exchange brought a valid record back
+};
