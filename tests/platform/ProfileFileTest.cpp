@@ -1,0 +1,249 @@
+#include "platform/ProfileFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteBytes(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "svxprofileXXXXXX").string();
+        m_path = ::mkdtemp(tmpl.data());
+    }
+    ~TempDir() { fs::remove_all(m_path); }
+    const fs::path& Path() const { return m_path; }
+    size_t Entries() const {
+        return size_t(std::distance(fs::directory_iterator(m_path), fs::directory_iterator()));
+    }
+
+private:
+    fs::path m_path;
+};
+
+// A file as another program might have left it: LF line ends, a comment, blanks around the
+// equals sign, a quoted value, a line without "=", and a second section of the same name.
+const char kFile[] = "; Kopf\n"
+                     "[Antrieb]\n"
+                     "Options=5\n"
+                     "Hardware = 0x40 \n"
+                     "Pfad=/home/technik/anlage.mkd\n"
+                     "Zitat=\"a b\"\n"
+                     "ohne Gleichheitszeichen\n"
+                     "\n"
+                     "[COM]\n"
+                     "COMNR=2\n"
+                     "[antrieb]\n"
+                     "Options=9\n";
+
+TEST(ProfileFile, ReadsWithTheWindowsSemantics) {
+    CProfileDoc doc;
+    doc.SetBytes(kFile);
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* def;
+        size_t size;
+        std::string text;
+        size_t count;
+    } cases[] = {
+        {"ANTRIEB", "options", "x", 100, "5", 1},       // case-insensitive, first section wins
+        {"Antrieb", "Hardware", "x", 100, "0x40", 4},   // blanks around name and value dropped
+        {"Antrieb", "Zitat", "x", 100, "a b", 3},       // a quoted value loses its quotes
+        {"Antrieb", "Fehlt", "dflt  ", 100, "dflt", 4}, // default without trailing blanks
+        {"Fehlt", "Options", nullptr, 100, "", 0},      // no default: empty
+        {"Antrieb", "Pfad", "x", 5, "/hom", 4},         // cut to size - 1
+        {"Antrieb", "Pfad", "x", 1, "", 0},
+        {"Antrieb", "Pfad", "x", 0, "", 0},
+        {"Fehlt", "x", "lang", 3, "la", 2}, // the default is cut as well
+        {"Antrieb", nullptr, "x", 100, std::string("Options\0Hardware\0Pfad\0Zitat\0", 28), 28},
+        {"Antrieb", nullptr, "x", 12, std::string("Options\0Har", 10), 10}, // list: size - 2
+        {nullptr, nullptr, "x", 100, std::string("Antrieb\0COM\0antrieb\0", 20), 20},
+        {"Fehlt", nullptr, "x", 100, "", 0},
+    };
+    for (const Case& c : cases) {
+        std::string out = "vorher";
+        size_t n = doc.GetString(c.section, c.key, c.def, out, c.size);
+        SCOPED_TRACE(std::string(c.section ? c.section : "(null)") + "/" +
+                     (c.key ? c.key : "(null)") + " size " + std::to_string(c.size));
+        EXPECT_EQ(out, c.text);
+        EXPECT_EQ(n, c.count);
+    }
+}
+
+TEST(ProfileFile, WritesInPlaceAppendsAndDeletes) {
+    CProfileDoc doc;
+    doc.SetBytes(kFile);
+    EXPECT_TRUE(doc.WriteString("antrieb", "OPTIONS", "7")); // replaced, spelling kept
+    EXPECT_TRUE(doc.WriteString("Antrieb", "Neu", "1"));     // before the blank line
+    EXPECT_TRUE(doc.WriteString("Antrieb", "Zitat", nullptr));
+    EXPECT_TRUE(doc.WriteString("Antrieb", "Fehlt", nullptr)); // deleting nothing is fine
+    EXPECT_TRUE(doc.WriteString("Com", nullptr, nullptr));     // whole section
+    EXPECT_TRUE(doc.WriteString("Neu", "Schlüssel", "Wert"));  // new section at the end
+    EXPECT_TRUE(doc.WriteString("Fehlt", nullptr, nullptr));
+    EXPECT_FALSE(doc.WriteString(nullptr, "k", "v"));
+    EXPECT_EQ(doc.Bytes(), "; Kopf\r\n"
+                           "[Antrieb]\r\n"
+                           "Options=7\r\n"
+                           "Hardware = 0x40 \r\n"
+                           "Pfad=/home/technik/anlage.mkd\r\n"
+                           "ohne Gleichheitszeichen\r\n"
+                           "Neu=1\r\n"
+                           "\r\n"
+                           "[antrieb]\r\n"
+                           "Options=9\r\n"
+                           "[Neu]\r\n"
+                           "Schl\xFCssel=Wert\r\n");
+    // The first match stays the first match: the second [antrieb] is untouched.
+    EXPECT_EQ(doc.GetValue("ANTRIEB", "Options"), "7");
+}
+
+TEST(ProfileFile, EmptyDocumentGrowsSectionBySection) {
+    CProfileDoc doc;
+    doc.WriteString("Version", "Version", "3. 0. 0. 0");
+    doc.WriteString("System", "Achse", "Rund");
+    doc.WriteString("Version", "Konfigurator", "pendravisor");
+    EXPECT_EQ(doc.Bytes(), "[Version]\r\nVersion=3. 0. 0. 0\r\nKonfigurator=pendravisor\r\n"
+                           "[System]\r\nAchse=Rund\r\n");
+}
+
+TEST(ProfileFile, Windows1252OnDiskUtf8InTheProgram) {
+    TempDir dir;
+    fs::path file = dir.Path() / "umlaut.mkd";
+    CProfileDoc doc;
+    doc.WriteString("System", "Einheit", "µm");
+    doc.WriteString("DrehzahlRegler", "Störung", "SchnellstopRampe");
+    ASSERT_TRUE(doc.Save(file.string()));
+    EXPECT_EQ(ReadBytes(file), "[System]\r\nEinheit=\xB5m\r\n"
+                               "[DrehzahlRegler]\r\nSt\xF6rung=SchnellstopRampe\r\n");
+
+    CProfileDoc back;
+    ASSERT_TRUE(back.Load(file.string()));
+    EXPECT_EQ(back.GetValue("system", "einheit"), "µm");
+    EXPECT_EQ(back.GetValue("DREHZAHLREGLER", "STÖRUNG"), "SchnellstopRampe");
+    std::string out;
+    EXPECT_EQ(back.GetString("System", "Einheit", "", out, 100), 2u); // characters, not bytes
+    EXPECT_EQ(back.Bytes(), ReadBytes(file));                         // byte-stable
+}
+
+TEST(ProfileFile, LoadOfAMissingFileIsAnEmptyDocument) {
+    TempDir dir;
+    CProfileDoc doc;
+    doc.SetBytes("[x]\r\n");
+    EXPECT_TRUE(doc.Load((dir.Path() / "neu.ini").string()));
+    EXPECT_TRUE(doc.Empty());
+    errno = 0;
+    EXPECT_FALSE(doc.Load(dir.Path().string())); // a folder cannot be read as a file
+    EXPECT_NE(errno, 0);
+}
+
+// The commit writes a temporary file and renames it; every failure is reported with its
+// errno and leaves the previous file byte for byte, with no temporary file left behind.
+TEST(ProfileFile, FailedCommitKeepsTheOldFile) {
+    TempDir dir;
+    fs::path file = dir.Path() / "alt.mkd";
+    const std::string old = "[Version]\r\nVersion=2. 2. 0. 0\r\n";
+    WriteBytes(file, old);
+
+    CProfileDoc doc;
+    ASSERT_TRUE(doc.Load(file.string()));
+    doc.WriteString("Fahrdaten", "Gross", std::string(4096, '1').c_str());
+
+    // Disk full: the file size limit hits root as well.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    errno = 0;
+    bool saved_ok = doc.Save(file.string());
+    int err = errno;
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved_ok);
+    EXPECT_EQ(err, EFBIG);
+    EXPECT_EQ(ReadBytes(file), old);
+    EXPECT_EQ(dir.Entries(), 1u);
+
+    // The name is taken by a folder: the rename fails.
+    fs::create_directory(dir.Path() / "ordner.mkd");
+    errno = 0;
+    EXPECT_FALSE(doc.Save((dir.Path() / "ordner.mkd").string()));
+    EXPECT_NE(errno, 0);
+    EXPECT_EQ(dir.Entries(), 2u);
+
+    // The folder is a file: nothing can be created.
+    errno = 0;
+    EXPECT_FALSE(doc.Save((file / "x.mkd").string()));
+    EXPECT_EQ(errno, ENOTDIR);
+    EXPECT_EQ(ReadBytes(file), old);
+
+    // And a commit that can succeed replaces the file and keeps its permissions.
+    ::chmod(file.c_str(), 0640);
+    ASSERT_TRUE(doc.Save(file.string()));
+    EXPECT_EQ(ReadBytes(file), doc.Bytes());
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(dir.Entries(), 2u);
+}
+
+TEST(ProfileFile, SaveThroughALinkReplacesTheTarget) {
+    TempDir dir;
+    fs::path target = dir.Path() / "ziel.ini";
+    fs::path link = dir.Path() / "link.ini";
+    WriteBytes(target, "[a]\r\nb=1\r\n");
+    fs::create_symlink(target, link);
+    CProfileDoc doc;
+    ASSERT_TRUE(doc.Load(link.string()));
+    doc.WriteString("a", "b", "2");
+    ASSERT_TRUE(doc.Save(link.string()));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadBytes(target), "[a]\r\nb=2\r\n");
+}
+
+TEST(ProfileFile, SettingsFileFunctionsCommitAtOnce) {
+    TempDir dir;
+    std::string ini = (dir.Path() / "Pendravisor.ini").string();
+    std::string out;
+    EXPECT_EQ(svx::GetPrivateProfileString("COM", "COMNR", "", out, 256, ini), 0u);
+    EXPECT_EQ(svx::GetPrivateProfileInt("SYSTEM", "PERIOD", -1, ini), 0xFFFFFFFFu);
+
+    ASSERT_TRUE(svx::WritePrivateProfileString("COM", "COMNR", "COM2", ini));
+    ASSERT_TRUE(svx::WritePrivateProfileString("SYSTEM", "PERIOD", "-1", ini));
+    ASSERT_TRUE(svx::WritePrivateProfileString("Antrieb", "Options", "17 Rest", ini));
+    EXPECT_EQ(ReadBytes(ini), "[COM]\r\nCOMNR=COM2\r\n[SYSTEM]\r\nPERIOD=-1\r\n"
+                              "[Antrieb]\r\nOptions=17 Rest\r\n");
+    EXPECT_EQ(svx::GetPrivateProfileString("com", "comnr", "", out, 256, ini), 4u);
+    EXPECT_EQ(out, "COM2");
+    EXPECT_EQ(svx::GetPrivateProfileInt("SYSTEM", "PERIOD", 600, ini), 0xFFFFFFFFu);
+    EXPECT_EQ(svx::GetPrivateProfileInt("Antrieb", "Options", 0, ini), 17u);
+
+    ASSERT_TRUE(svx::WritePrivateProfileString("SYSTEM", nullptr, nullptr, ini));
+    EXPECT_EQ(ReadBytes(ini), "[COM]\r\nCOMNR=COM2\r\n[Antrieb]\r\nOptions=17 Rest\r\n");
+    EXPECT_FALSE(svx::WritePrivateProfileString("COM", "COMNR", "3",
+                                                (dir.Path() / "fehlt" / "x.ini").string()));
+}
+
+} // namespace
