@@ -74,8 +74,8 @@ struct SIdentity {
 // Identification rule on the texts of a reply of `length` bytes (24 or 28). `known` says
 // whether this drive's bits are settled already (an earlier identification, or the drive
 // reports its hardware itself).
-SIdentity EvaluateIdentity(const std::string& kennung, const std::string& software,
-                           int length, uint32_t minutes, bool known);
+SIdentity EvaluateIdentity(const std::string& kennung, const std::string& software, int length,
+                           uint32_t minutes, bool known);
 // Capital letters in a version text become two digits (A = 10), with a "." in front of
 // every such pair that is neither first nor last.
 std::string RewriteSoftwareVersion(const std::string& version);
