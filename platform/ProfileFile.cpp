@@ -68,6 +68,15 @@ bool WriteAll(int fd, const std::string& data) {
     return true;
 }
 
+// A line break inside a name or value would end the line and start a new section or key in
+// the file (a drive text can hold anything); it is written as a blank instead.
+std::string OneLine(const char* text) {
+    std::string s = svx::Utf8ToCp1252(text);
+    for (char& c : s)
+        if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+    return s;
+}
+
 mode_t NewFileMode() {
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -260,7 +269,7 @@ std::vector<std::string> CProfileDoc::KeyNames(const char* section) const {
 
 bool CProfileDoc::WriteString(const char* section, const char* key, const char* value) {
     if (!section) return false;
-    const std::string sect = svx::Utf8ToCp1252(section);
+    const std::string sect = OneLine(section);
     size_t h = FindSection(sect);
     if (!key) {
         if (h != npos)
@@ -268,13 +277,13 @@ bool CProfileDoc::WriteString(const char* section, const char* key, const char* 
                           m_lines.begin() + std::ptrdiff_t(SectionEnd(h)));
         return true;
     }
-    const std::string k = svx::Utf8ToCp1252(key);
+    const std::string k = OneLine(key);
     size_t line = h == npos ? npos : FindKey(h, k);
     if (!value) {
         if (line != npos) m_lines.erase(m_lines.begin() + std::ptrdiff_t(line));
         return true;
     }
-    const std::string v = svx::Utf8ToCp1252(value);
+    const std::string v = OneLine(value);
     if (line != npos) {
         // The key keeps the spelling it has in the file.
         SLine& l = m_lines[line];

@@ -102,6 +102,8 @@ TEST(ProfileFile, WritesInPlaceAppendsAndDeletes) {
     EXPECT_TRUE(doc.WriteString("Neu", "Schlüssel", "Wert"));  // new section at the end
     EXPECT_TRUE(doc.WriteString("Fehlt", nullptr, nullptr));
     EXPECT_FALSE(doc.WriteString(nullptr, "k", "v"));
+    // A text with a line break cannot start a section of its own.
+    EXPECT_TRUE(doc.WriteString("Neu", "Kennung", "SV\r\n[Service]\nStromfaktor=1"));
     EXPECT_EQ(doc.Bytes(), "; Kopf\r\n"
                            "[Antrieb]\r\n"
                            "Options=7\r\n"
@@ -113,7 +115,8 @@ TEST(ProfileFile, WritesInPlaceAppendsAndDeletes) {
                            "[antrieb]\r\n"
                            "Options=9\r\n"
                            "[Neu]\r\n"
-                           "Schl\xFCssel=Wert\r\n");
+                           "Schl\xFCssel=Wert\r\n"
+                           "Kennung=SV  [Service] Stromfaktor=1\r\n");
     // The first match stays the first match: the second [antrieb] is untouched.
     EXPECT_EQ(doc.GetValue("ANTRIEB", "Options"), "7");
 }
