@@ -1,0 +1,349 @@
+#include "pages/PageSystem.h"
+
+#include "config/Config.h"
+#include "drivelink/Intelhex.h"
+#include "drivelink/SvxConnection.h"
+#include "drivelink/SvxHost.h"
+#include "drivelink/UiHost.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+// ---- Code 5 -------------------------------------------------------------------------------
+
+enum class EWire : uint8_t { I32, U8, U16, Letter };
+
+struct SWireField {
+    ESystemField eField;
+    EWire eType;
+    uint8_t nOffset;
+    const char* pszLetters = nullptr; // Letter: the unit's letter by index (wire bytes)
+    int32_t nUnknown = 0;             // Letter: the index of a letter not in the list
+};
+
+// The block as the drive lays it out. Unit block 1 starts at 18 (user unit, drive unit, time
+// base, two kept bytes), unit block 2 at 23 (display unit, four kept bytes). 0xB5 is the
+// drive's "µ".
+constexpr SWireField kWire[] = {
+    {kReferenzOffset, EWire::I32, 0},
+    {kEndschalterLinks, EWire::I32, 4},
+    {kEndschalterRechts, EWire::I32, 8},
+    {kRichtung, EWire::U8, 12},
+    {kAchse, EWire::U8, 13},
+    {kAnwenderMenge, EWire::U16, 14},
+    {kAntriebMenge, EWire::U16, 16},
+    {kAnwenderEinheit, EWire::Letter, 18, "nMdcm\xB5", 0},
+    {kAntriebEinheit, EWire::Letter, 19, "RMG", 0},
+    {kZeitbasis, EWire::Letter, 20, "ms", 0},
+    {kEinheit, EWire::Letter, 23, "ngwsiMdcm\xB5", kIncrement},
+};
+
+void PutField(const SWireField& f, int32_t value, uint8_t* p) {
+    const uint32_t v = uint32_t(value);
+    switch (f.eType) {
+    case EWire::I32:
+        p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
+        break;
+    case EWire::U16:
+        p[0] = uint8_t(v >> 8), p[1] = uint8_t(v);
+        break;
+    case EWire::U8:
+        p[0] = uint8_t(v);
+        break;
+    case EWire::Letter: {
+        const std::string_view letters(f.pszLetters);
+        const int32_t index = value >= 0 && size_t(value) < letters.size() ? value : f.nUnknown;
+        p[0] = uint8_t(letters[size_t(index)]);
+        break;
+    }
+    }
+}
+
+int32_t TakeField(const SWireField& f, const uint8_t* p) {
+    switch (f.eType) {
+    case EWire::I32:
+        return int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
+    case EWire::U16:
+        return int32_t(uint32_t(p[0]) << 8 | p[1]);
+    case EWire::U8:
+        return p[0];
+    case EWire::Letter: {
+        const std::string_view letters(f.pszLetters);
+        const size_t index = letters.find(char(p[0]));
+        return index == std::string_view::npos ? f.nUnknown : int32_t(index);
+    }
+    }
+    return 0;
+}
+
+// ---- File section "System" ----------------------------------------------------------------
+
+constexpr const char* kAchseNamen[] = {"Rund", "Linear", "Modulo"};
+constexpr const char* kRichtungNamen[] = {"Rechts", "Links", "links", "rechts"};
+
+// Slot i + 1 carries setting i.
+const SConfigField kSystemFields[kSystemFieldCount] = {
+    {"Achse", EConfigCodec::Choice, "Rund", 0, kAchseNamen},
+    {"RichtungPositiv", EConfigCodec::Choice, "Rechts", 0, kRichtungNamen},
+    {"Einheit", EConfigCodec::Choice, "Umdrehung", 0, kEinheitNamen},
+    {nullptr, EConfigCodec::Choice, "min", 0, kZeitbasisNamen},
+    {"EndschalterLinks", EConfigCodec::Signed, "0"},
+    {"EndschalterRechts", EConfigCodec::Signed, "0"},
+    {"ReferenzOffset", EConfigCodec::Signed, "0"},
+    {"Umrechnung", EConfigCodec::Signed, "1"},
+    {nullptr, EConfigCodec::Choice, "Resolverincrement", 0, kAntriebEinheitNamen},
+    {nullptr, EConfigCodec::Signed, "1"},
+    {nullptr, EConfigCodec::Choice, "Umdrehung", 0, kAnwenderEinheitNamen},
+};
+
+const SConfigSection kSystemSection = {"System", kSystemFields, 0, 0, 4, 0, 0};
+const SConfigSection* const kSystemTables[] = {&kSystemSection};
+
+// ---- Controls -----------------------------------------------------------------------------
+
+// The dialog framework's standard range messages.
+constexpr const char* kRangeInt = "Geben Sie bitte eine ganze Zahl zwischen %1 und %2 ein.";
+constexpr const char* kRangeReal = "Geben Sie bitte eine Zahl zwischen %1 und %2 ein.";
+
+std::string RangeText(const char* fmt, const std::string& lo, const std::string& hi) {
+    std::string out = fmt;
+    out.replace(out.find("%1"), 2, lo);
+    out.replace(out.find("%2"), 2, hi);
+    return out;
+}
+
+std::string_view Trim(std::string_view t) {
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front())))
+        t.remove_prefix(1);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back())))
+        t.remove_suffix(1);
+    return t;
+}
+
+// The whole text must be the number; blanks around it are allowed.
+template <typename T> bool ParseWhole(std::string_view text, T& value) {
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool TakeMenge(const std::string& text, int32_t& value) {
+    int64_t n = 0;
+    if (!ParseWhole(text, n) || n < kMengeMin || n > kMengeMax) return false;
+    value = int32_t(n);
+    return true;
+}
+
+int Index(int value, int count) {
+    return value >= 0 && value < count ? value : 0;
+}
+
+} // namespace
+
+void EncodeSystemBlock(const SSystemSettings& s, TSystemBlock& block) {
+    for (const SWireField& f : kWire)
+        PutField(f, s[f.eField], block.data() + f.nOffset);
+}
+
+void DecodeSystemBlock(const TSystemBlock& block, SSystemSettings& s) {
+    for (const SWireField& f : kWire)
+        s[f.eField] = TakeField(f, block.data() + f.nOffset);
+}
+
+CPageSystem::CPageSystem() {
+    EncodeSystemBlock(m_Edited, m_abBlock);
+    m_Umrechnung.Recompute(m_Edited);
+}
+
+void CPageSystem::SetEdited(const SSystemSettings& s) {
+    m_Edited = s;
+    m_Umrechnung.Recompute(m_Edited);
+}
+
+int CPageSystem::Level() const {
+    return m_pDlg ? m_pDlg->GetAccessLevel() : m_nLevel;
+}
+
+CSvxConnection* CPageSystem::Link() const {
+    return m_pDlg ? m_pDlg->Connection() : nullptr;
+}
+
+void CPageSystem::Show() {
+    if (m_pView) m_pView->ShowFields();
+}
+
+bool CPageSystem::Notify(uint32_t value) {
+    // The settings come in the second phase of a refresh, after the Service page has brought
+    // the gear they are computed with. A failed read keeps the previous values.
+    if ((value & 0x100) && (value & 0xFF) != 0) {
+        CSvxConnection* link = Link();
+        if (!link || !link->ReadBlock(this, kCode)) return false;
+    }
+    return CPageSvx::Notify(value);
+}
+
+bool CPageSystem::UpdateDrive(int flag, int index) {
+    (void)index;
+    if (flag) return TakeOver(true);
+    Show();
+    return true;
+}
+
+uint32_t CPageSystem::ExchangeRecord(CIntelHex& rec) {
+    if (rec.GetCode() != kCode) return 0;
+    if (rec.GetCount() == 0) {
+        // Write request: the edited settings in the kept block image.
+        TSystemBlock block = m_abBlock;
+        EncodeSystemBlock(m_Edited, block);
+        if (!rec.AddBytes(block.data(), kSystemBlockSize)) return 0;
+        m_abBlock = block;
+        return kCode;
+    }
+    // A reply of another length is not taken.
+    if (rec.GetCount() != kSystemBlockSize) return 0;
+    std::copy_n(rec.Data(), kSystemBlockSize, m_abBlock.begin());
+    std::string all;
+    rec.TakeAll(all);
+    SSystemSettings s = m_Edited;
+    DecodeSystemBlock(m_abBlock, s);
+    SetEdited(s);
+    // The drive's values are taken as they are; the controls (if shown) hold older input
+    // and are refreshed instead of read.
+    Commit();
+    Show();
+    return kCode;
+}
+
+bool CPageSystem::TakeControls(const SSystemControls& c, SSystemRefusal& refusal) {
+    SSystemSettings s = m_Edited;
+    s[kAchse] = (c.bOhne ? 1 : 0) | (c.bModulo ? 2 : 0);
+    s[kRichtung] = c.bRechts ? 1 : 0;
+    s[kEinheit] = Index(c.nEinheit, kEinheitCount);
+    s[kZeitbasis] = Index(c.nZeitbasis, kZeitbasisCount);
+    s[kAntriebEinheit] = Index(c.nAntriebEinheit, kAntriebEinheitCount);
+    s[kAnwenderEinheit] = Index(c.nAnwenderEinheit, kAnwenderEinheitCount);
+
+    const auto refuse = [&](ESystemControl control, std::string text) {
+        refusal.eControl = control;
+        refusal.strText = std::move(text);
+        return false;
+    };
+    const std::string mengeText =
+        RangeText(kRangeInt, std::to_string(kMengeMin), std::to_string(kMengeMax));
+    if (!TakeMenge(c.strAntriebMenge, s[kAntriebMenge]))
+        return refuse(ESystemControl::AntriebMenge, mengeText);
+    if (!TakeMenge(c.strAnwenderMenge, s[kAnwenderMenge]))
+        return refuse(ESystemControl::AnwenderMenge, mengeText);
+
+    // Positions are typed in the units they were shown in, so they convert with the ratios
+    // from before this read.
+    const struct {
+        const std::optional<std::string>& text;
+        ESystemField field;
+        ESystemControl control;
+    } positions[] = {{c.strLinks, kEndschalterLinks, ESystemControl::Links},
+                     {c.strRechts, kEndschalterRechts, ESystemControl::Rechts},
+                     {c.strOffset, kReferenzOffset, ESystemControl::Offset}};
+    const double max = std::fabs(m_Umrechnung.PositionValue(kLimit));
+    for (const auto& p : positions) {
+        if (!p.text) continue;
+        float value = 0;
+        if (!ParseWhole(*p.text, value) || !std::isfinite(value) || std::fabs(value) > max)
+            return refuse(p.control,
+                          RangeText(kRangeReal, FormatGeneral(-max), FormatGeneral(max)));
+        s[p.field] = m_Umrechnung.PositionFromUser(value);
+    }
+
+    ApplyEinheitRule(s);
+    SetEdited(s);
+    refusal = {};
+    return true;
+}
+
+void CPageSystem::Commit() {
+    // "ohne" and modulo together make no sense: a modulo axis has no limit switches.
+    m_Edited[kAchse] = std::min(m_Edited[kAchse], 2);
+    m_Umrechnung.Recompute(m_Edited);
+    m_Active = m_Edited;
+}
+
+bool CPageSystem::TakeOver(bool ask) {
+    if (m_pView && !m_pView->TakeFields()) return false;
+    if (!ask) {
+        Commit();
+        return true;
+    }
+    m_Edited[kAchse] = std::min(m_Edited[kAchse], 2);
+    if (m_Edited == m_Active) return true;
+    if (m_pDlg && m_pDlg->AutosaveActive()) return AfterLoad(1);
+    CUiHost* ui = m_pDlg ? m_pDlg->Ui() : nullptr;
+    const int answer = ui ? ui->SavePrompt({}) : CUiHost::kSaveCancel;
+    if (answer == CUiHost::kSaveYes) return AfterLoad(1);
+    if (answer == CUiHost::kSaveNo) {
+        Restore();
+        return true;
+    }
+    return false;
+}
+
+bool CPageSystem::AfterLoad(int fromCommit) {
+    const SSystemSettings old = m_Active;
+    // Taken over without reading the controls: after a commit they have just been read, after
+    // a file load they still show the values from before it.
+    Commit();
+    if (fromCommit && m_Active == old) return true;
+    if (m_pDlg) m_pDlg->SetModified();
+    bool ok = true;
+    if (Level() > 3) {
+        CSvxConnection* link = Link();
+        ok = link && link->WriteBlock(this, kCode);
+    }
+    Show();
+    return ok;
+}
+
+void CPageSystem::Restore() {
+    SetEdited(m_Active);
+    Show();
+}
+
+bool CPageSystem::SaveConfig(CConfig& config) {
+    return config.SaveTables(*this, kSystemTables);
+}
+
+bool CPageSystem::LoadConfig(CConfig& config) {
+    if (!config.LoadTables(*this, kSystemTables, Level())) {
+        Restore();
+        return false;
+    }
+    return AfterLoad(0);
+}
+
+bool CPageSystem::GetConfigValues(int getId, CConfigValues& values, const SConfigSection& table,
+                                  int index, bool forWriting) {
+    (void)getId, (void)table;
+    if (index != 0) return false;
+    if (forWriting)
+        for (int i = 0; i < kSystemFieldCount; ++i)
+            values.SetSigned(i + 1, m_Active[i]);
+    return true;
+}
+
+bool CPageSystem::PutConfigValues(int putId, const CConfigValues& values,
+                                  const SConfigSection& table, int index) {
+    (void)putId, (void)table, (void)index;
+    SSystemSettings s;
+    for (int i = 0; i < kSystemFieldCount; ++i)
+        s[i] = values.GetSigned(i + 1);
+    // A quantity the drive cannot carry in its 16 bits would arrive there as another number.
+    for (ESystemField f : {kAntriebMenge, kAnwenderMenge})
+        if (s[f] < kMengeMin || s[f] > kMengeMax) return false;
+    SetEdited(s);
+    return true;
+}

@@ -1,0 +1,110 @@
+// The System page: the axis settings of the drive (software limit switches, positive
+// direction, reference offset, modulo axis) and the conversion between the drive's units and
+// the technician's. It owns the one unit conversion every other page converts with.
+#pragma once
+
+#include "drivelink/PageSvx.h"
+#include "pages/Umrechnung.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class CIntelHex;
+class CSvxConnection;
+
+// The 28 bytes of code 5 as they travel. Bytes that no setting covers (three of the first
+// unit block, four of the second) go back to the drive as they came.
+constexpr int kSystemBlockSize = 28;
+using TSystemBlock = std::array<uint8_t, kSystemBlockSize>;
+void EncodeSystemBlock(const SSystemSettings& s, TSystemBlock& block);
+void DecodeSystemBlock(const TSystemBlock& block, SSystemSettings& s);
+
+// What the controls of the page hold when they are read back. The three position edits are
+// given only when the user changed them since the last refresh.
+struct SSystemControls {
+    bool bOhne = false;   // radio "ohne" (else "mit")
+    bool bModulo = false; // "Rundachse/Modulo"
+    bool bRechts = false; // "Richtung positiv" "rechts"
+    int nEinheit = 0;     // combo "Position"
+    int nZeitbasis = 0;   // combo "Zeit"
+    std::string strAntriebMenge;
+    int nAntriebEinheit = 0;
+    std::string strAnwenderMenge;
+    int nAnwenderEinheit = 0;
+    std::optional<std::string> strLinks;
+    std::optional<std::string> strRechts;
+    std::optional<std::string> strOffset;
+};
+
+// Which control refused its input, and the message to show.
+enum class ESystemControl { None, AntriebMenge, AnwenderMenge, Links, Rechts, Offset };
+struct SSystemRefusal {
+    ESystemControl eControl = ESystemControl::None;
+    std::string strText;
+};
+
+class CPageSystem : public CPageSvx {
+public:
+    static constexpr unsigned kTitleId = 199;
+    static constexpr unsigned kTemplateId = 164;
+    static constexpr uint16_t kCode = 5;
+    // Levels at which the settings can be edited: 0 (offline), 4 and 5.
+    static constexpr uint32_t kEditLevels = (1u << 0) | (1u << 4) | (1u << 5);
+
+    CPageSystem();
+
+    // CPageSvx
+    unsigned GetTitleId() override { return kTitleId; }
+    bool Notify(uint32_t value) override;
+    bool UpdateDrive(int flag, int index) override;
+    uint32_t ExchangeRecord(CIntelHex& rec) override;
+    bool SaveConfig(CConfig& config) override;
+    bool LoadConfig(CConfig& config) override;
+    bool GetConfigValues(int getId, CConfigValues& values, const SConfigSection& table, int index,
+                         bool forWriting) override;
+    bool PutConfigValues(int putId, const CConfigValues& values, const SConfigSection& table,
+                         int index) override;
+
+    // The conversion every page uses; the Service page feeds it its current factor and gear.
+    CUmrechnung& Umrechnung() { return m_Umrechnung; }
+    const CUmrechnung& Umrechnung() const { return m_Umrechnung; }
+    // Bit 1 of the edited axis flags (the motion records page asks).
+    bool IsModulo() const { return (m_Edited[kAchse] & 2) != 0; }
+
+    // Edited settings (bound to the controls) and the active ones (last taken over or
+    // exchanged with the drive).
+    const SSystemSettings& Edited() const { return m_Edited; }
+    const SSystemSettings& Active() const { return m_Active; }
+    // Replaces the edited settings and recomputes the conversion.
+    void SetEdited(const SSystemSettings& s);
+    const TSystemBlock& Block() const { return m_abBlock; }
+
+    // Controls -> edited settings, with range checks; on a refusal nothing changes.
+    bool TakeControls(const SSystemControls& c, SSystemRefusal& refusal);
+    // Enabling: every setting control at levels 0, 4, 5; "mit" and the two "Umrechnung"
+    // unit combos only while the modulo bit is clear.
+    bool CanEdit() const { return (kEditLevels >> (m_nLevel & 31)) & 1; }
+    bool CanEditUnits() const { return CanEdit() && !IsModulo(); }
+
+    // Commit of the page: with `ask`, a change goes through the save prompt (or is applied at
+    // once with autosave). False = the page is to stay.
+    bool TakeOver(bool ask);
+    // After a file load (fromCommit 0) or a committed change (1): mark the configuration
+    // modified and, above level 3, write the settings to the drive. False when that write fails.
+    bool AfterLoad(int fromCommit);
+    // Active -> edited, recomputed and shown.
+    void Restore();
+
+private:
+    void Commit();
+    void Show();
+    int Level() const;
+    CSvxConnection* Link() const;
+
+    SSystemSettings m_Edited;
+    SSystemSettings m_Active;
+    TSystemBlock m_abBlock{};
+    CUmrechnung m_Umrechnung;
+};
