@@ -46,7 +46,7 @@ TEST_P(IntelhexParse, AcceptsOnlyWellFormedRecords) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, IntelhexParse,
     ::testing::Values(ParseCase{":00100100EF", true}, ParseCase{":00100100EF\r", true},
-                      ParseCase{":00100100EE", false},  // wrong checksum
+                      ParseCase{":00100100EE", false},    // wrong checksum
                       ParseCase{":02000102abcd83", true}, // lower-case hex
                       ParseCase{":00100100EF@", false},   // "@" straight after the record
                       ParseCase{"00100100EF", false}, ParseCase{":0010010", false},
