@@ -1,0 +1,565 @@
+#include "sim/SimBus.h"
+
+#include "drivelink/Intelhex.h"
+#include "sim/SimDrive.h"
+#include "sim/SimProfibus.h"
+#include "sim/SimPty.h"
+#include "sim/SimWireLog.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kScanLine = "!:00100100EF";
+constexpr std::string_view kNotUnderstood = ":?\r@";
+constexpr size_t kMaxLine = 600; // longer than any record; the rest of such a line is dropped
+
+void Notice(const std::string& text) {
+    std::fprintf(stderr, "pendravisor-sim: %s\n", text.c_str());
+}
+
+} // namespace
+
+class CSimBusImpl {
+public:
+    explicit CSimBusImpl(CSimOptions options)
+        : m_options(std::move(options)),
+          m_profibus({[this](int station) { return StationPresent(station); },
+                      [this](int station, const std::string& t, int& delay_ms) {
+                          return StationRequest(station, t, delay_ms);
+                      }}) {
+        m_options.m_nDrives = std::clamp(m_options.m_nDrives, 1, 126);
+        for (int i = 1; i <= m_options.m_nDrives; ++i)
+            m_apDrive.push_back(std::make_unique<CSimDrive>(i, m_options));
+    }
+
+    bool Start(std::string* error);
+    void Stop();
+    std::string Exchange(std::string_view line, bool viaPty);
+    std::string Command(std::string_view command, bool* quit);
+    bool ClosePort();
+    bool ReopenPort(std::string* error);
+
+    // Drive `address` (1..N), or nullptr; runs `fn` on every drive for address 0.
+    template <class Fn> void ForDrives(int address, Fn fn) {
+        std::lock_guard lock(m_mtx);
+        for (auto& d : m_apDrive)
+            if (address == 0 || d->m_nAddress == address) {
+                d->Advance(CSimDrive::Clock::now());
+                fn(*d);
+            }
+    }
+
+    CSimOptions m_options;
+    std::mutex m_mtx; // the drives and the scenario
+    std::vector<std::unique_ptr<CSimDrive>> m_apDrive;
+    std::atomic<bool> m_bSilent{false};
+    std::atomic<bool> m_bGarbage{false};
+    unsigned m_nGarbageSeed = 12345;
+
+    std::mutex m_mtxPort; // the pseudo-terminal between the serving thread and the controls
+    std::condition_variable m_cvPort;
+    CSimPty m_pty;
+    std::string m_strPtyPath;
+    bool m_bCloseRequest = false;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bRunning{false};
+    std::thread m_thrPty;
+
+    CSimProfibus m_profibus;
+    CSimWireLog m_log;
+
+private:
+    void Serve();
+    void Feed(const char* bytes, size_t n);
+    std::string Answer(std::string_view line, int& delay_ms, bool& stored);
+    std::string Garbage();
+    bool StationPresent(int station);
+    std::string StationRequest(int station, const std::string& telegram, int& delay_ms);
+    bool LoadState(std::string* error);
+    void SaveState();
+    CSimDrive* DriveAt(int address);
+
+    std::string m_strLine;
+    bool m_bOverlong = false;
+    bool m_bPeerOpen = false;
+};
+
+CSimDrive* CSimBusImpl::DriveAt(int address) {
+    int n = int(m_apDrive.size());
+    if (n == 1 && address == 0) return m_apDrive[0].get();
+    if (address >= 1 && address <= n) return m_apDrive[size_t(address - 1)].get();
+    return nullptr; // nobody answers; with several drives address 0 is nobody's
+}
+
+std::string CSimBusImpl::Garbage() {
+    static const char kChars[] = "0123456789ABCDEFGZ#?x ";
+    std::string s = ":";
+    for (int i = 0; i < 18; ++i) {
+        m_nGarbageSeed = m_nGarbageSeed * 1103515245u + 12345u;
+        s.push_back(kChars[(m_nGarbageSeed >> 16) % (sizeof kChars - 1)]);
+    }
+    s[5] = 'G'; // never a valid record
+    return s + "\r\n@";
+}
+
+std::string CSimBusImpl::Answer(std::string_view line, int& delay_ms, bool& stored) {
+    std::lock_guard lock(m_mtx);
+    auto now = CSimDrive::Clock::now();
+    for (auto& d : m_apDrive)
+        d->Advance(now);
+    if (line == kScanLine) {
+        CIntelHex scan;
+        scan.SetCode(0x1001);
+        scan.SetAddress(uint8_t(m_apDrive.size()));
+        return scan.Format() + "\r\n@";
+    }
+    if (line == "STEP" || line == "STEP 0" || line == "STEP 1") {
+        int arg = line == "STEP" ? -1 : line.back() - '0';
+        for (auto& d : m_apDrive)
+            d->RawStep(arg);
+        return "OK\r\n@";
+    }
+    CIntelHex record;
+    if (!record.Parse(line)) return std::string(kNotUnderstood);
+    CSimDrive* drive = DriveAt(record.GetAddress());
+    if (!drive) return "";
+    drive->Handle(record, delay_ms, false);
+    stored = drive->m_bStoreRequested;
+    drive->m_bStoreRequested = false;
+    return record.Format() + "\r\n@";
+}
+
+std::string CSimBusImpl::Exchange(std::string_view line, bool viaPty) {
+    m_log.Line(viaPty ? "pty >" : "api >", line);
+    if (m_bSilent) return "";
+    int delay_ms = 0;
+    bool stored = false;
+    std::string reply = Answer(line, delay_ms, stored);
+    if (delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    if (stored) SaveState();
+    if (m_bGarbage) reply = Garbage();
+    if (!reply.empty()) m_log.Line(viaPty ? "pty <" : "api <", reply);
+    return reply;
+}
+
+bool CSimBusImpl::StationPresent(int station) {
+    std::lock_guard lock(m_mtx);
+    for (auto& d : m_apDrive)
+        if (d->Station() == station) return true;
+    return false;
+}
+
+std::string CSimBusImpl::StationRequest(int station, const std::string& telegram, int& delay_ms) {
+    // Only SDA requests 0x04 + code + data; direct station access is for bus modules, which
+    // the simulated drives are not.
+    if (telegram.size() < 3 || uint8_t(telegram[0]) != 0x04) return "";
+    std::string reply;
+    bool stored = false;
+    {
+        std::lock_guard lock(m_mtx);
+        CSimDrive* drive = nullptr;
+        for (auto& d : m_apDrive)
+            if (d->Station() == station) {
+                drive = d.get();
+                break;
+            }
+        if (!drive || m_bSilent) return "";
+        CIntelHex record;
+        record.SetCode(uint16_t((uint8_t(telegram[1]) << 8) | uint8_t(telegram[2])));
+        record.SetAddress(uint8_t(drive->m_nAddress));
+        record.AddBytes(telegram.data() + 3, int(telegram.size()) - 3);
+        m_log.Line("pb >", record.Format());
+        drive->Handle(record, delay_ms, true);
+        m_log.Line("pb <", record.Format());
+        stored = drive->m_bStoreRequested;
+        drive->m_bStoreRequested = false;
+        reply.push_back(char(0x05));
+        reply.push_back(char(record.GetCode() >> 8));
+        reply.push_back(char(record.GetCode() & 0xFF));
+        reply.append(reinterpret_cast<const char*>(record.Data()), size_t(record.GetCount()));
+    }
+    if (stored) SaveState();
+    if (m_bGarbage) reply = "\x05\xEE";
+    return reply;
+}
+
+void CSimBusImpl::Feed(const char* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        char c = bytes[i];
+        if (c == '\r') {
+            std::string line;
+            line.swap(m_strLine);
+            bool overlong = m_bOverlong;
+            m_bOverlong = false;
+            if (line.empty() && !overlong) continue;
+            if (m_options.m_nBaud > 0) // the line took its wire time to arrive
+                std::this_thread::sleep_for(std::chrono::microseconds(
+                    (line.size() + 1) * 10'000'000LL / m_options.m_nBaud));
+            std::string reply = overlong ? std::string(kNotUnderstood) : Exchange(line, true);
+            if (!reply.empty() && !m_pty.Write(reply, m_options.m_nBaud))
+                Notice("reply not written: the peer is gone");
+        } else if (c == '\n' && m_strLine.empty()) {
+            continue; // the LF of a terminal's CR LF
+        } else if (m_strLine.size() >= kMaxLine) {
+            m_bOverlong = true;
+            m_strLine.clear();
+        } else if (!m_bOverlong) {
+            m_strLine.push_back(c);
+        }
+    }
+}
+
+void CSimBusImpl::Serve() {
+    while (!m_bStop) {
+        int fd = -1;
+        {
+            std::lock_guard lock(m_mtxPort);
+            if (m_bCloseRequest) {
+                m_pty.Close();
+                m_bCloseRequest = false;
+                m_bPeerOpen = false;
+                m_strLine.clear();
+                m_cvPort.notify_all();
+            }
+            fd = m_pty.Handle();
+        }
+        if (fd < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
+        pollfd p{fd, POLLIN, 0};
+        int r = ::poll(&p, 1, 50);
+        if (r > 0 && (p.revents & POLLIN)) {
+            char buf[512];
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n > 0) {
+                m_bPeerOpen = true;
+                Feed(buf, size_t(n));
+                continue;
+            }
+        }
+        if (r > 0 && (p.revents & (POLLHUP | POLLERR))) {
+            // No peer has the slave open. The same terminal can be opened again; nothing
+            // new is created for it.
+            if (m_bPeerOpen)
+                Notice("the peer closed " + m_strPtyPath +
+                       "; the port stays open for the next peer");
+            m_bPeerOpen = false;
+            m_strLine.clear();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+}
+
+bool CSimBusImpl::Start(std::string* error) {
+    if (m_bRunning) return true;
+    if (!m_options.m_strWireLog.empty() && !m_log.Open(m_options.m_strWireLog, error)) return false;
+    if (!LoadState(error)) return false;
+    {
+        std::lock_guard lock(m_mtxPort);
+        if (!m_pty.Open(error)) return false;
+        m_strPtyPath = m_pty.Path();
+        if (!m_options.m_strLink.empty() && !m_pty.MakeLink(m_options.m_strLink, error)) {
+            m_pty.Close();
+            return false;
+        }
+    }
+    if (!m_options.m_strProfibusSocket.empty() &&
+        !m_profibus.Start(m_options.m_strProfibusSocket, error)) {
+        std::lock_guard lock(m_mtxPort);
+        m_pty.Close();
+        return false;
+    }
+    m_bStop = false;
+    m_thrPty = std::thread([this] { Serve(); });
+    m_bRunning = true;
+    return true;
+}
+
+void CSimBusImpl::Stop() {
+    if (!m_bRunning) return;
+    m_bStop = true;
+    if (m_thrPty.joinable()) m_thrPty.join();
+    m_profibus.Stop();
+    {
+        std::lock_guard lock(m_mtxPort);
+        m_pty.Close();
+    }
+    SaveState();
+    m_log.Close();
+    m_bRunning = false;
+}
+
+bool CSimBusImpl::ClosePort() {
+    std::unique_lock lock(m_mtxPort);
+    if (!m_pty.IsOpen()) return false;
+    if (!m_thrPty.joinable()) {
+        m_pty.Close();
+        return true;
+    }
+    m_bCloseRequest = true;
+    m_cvPort.wait_for(lock, std::chrono::seconds(2), [this] { return !m_bCloseRequest; });
+    return true;
+}
+
+bool CSimBusImpl::ReopenPort(std::string* error) {
+    std::lock_guard lock(m_mtxPort);
+    if (m_pty.IsOpen()) return true;
+    if (!m_pty.Open(error)) return false;
+    m_strPtyPath = m_pty.Path();
+    if (!m_options.m_strLink.empty() && !m_pty.MakeLink(m_options.m_strLink, error)) return false;
+    return true;
+}
+
+bool CSimBusImpl::LoadState(std::string* error) {
+    if (m_options.m_strStateFile.empty()) return true;
+    std::ifstream in(m_options.m_strStateFile);
+    if (!in) return true; // the first run creates it at the end
+    std::vector<std::map<std::string, std::string>> sections(m_apDrive.size());
+    std::map<std::string, std::string>* current = nullptr;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        int n = 0;
+        if (std::sscanf(line.c_str(), "[Antrieb %d]", &n) == 1) {
+            current = n >= 1 && n <= int(sections.size()) ? &sections[size_t(n - 1)] : nullptr;
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (current && eq != std::string::npos)
+            (*current)[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    if (in.bad()) {
+        if (error) *error = m_options.m_strStateFile + ": read error";
+        return false;
+    }
+    std::lock_guard lock(m_mtx);
+    for (size_t i = 0; i < m_apDrive.size(); ++i)
+        m_apDrive[i]->Load(sections[i]);
+    return true;
+}
+
+void CSimBusImpl::SaveState() {
+    if (m_options.m_strStateFile.empty()) return;
+    std::vector<std::string> lines{"; pendravisor-sim: parameters of the simulated drives"};
+    {
+        std::lock_guard lock(m_mtx);
+        for (auto& d : m_apDrive) {
+            lines.push_back("[Antrieb " + std::to_string(d->m_nAddress) + "]");
+            d->Save(lines);
+        }
+    }
+    // Written beside the old file and renamed over it, so a crash never leaves half a file.
+    std::string tmp = m_options.m_strStateFile + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        for (const std::string& l : lines)
+            out << l << '\n';
+        out.flush();
+        if (!out) {
+            Notice("cannot write " + tmp);
+            ::unlink(tmp.c_str());
+            return;
+        }
+    }
+    if (std::rename(tmp.c_str(), m_options.m_strStateFile.c_str()) != 0)
+        Notice("cannot replace " + m_options.m_strStateFile);
+}
+
+// ---- CSimBus -------------------------------------------------------------------------
+
+CSimBus::CSimBus(CSimOptions options)
+    : m_pImpl(std::make_unique<CSimBusImpl>(std::move(options))) {}
+CSimBus::~CSimBus() {
+    Stop();
+}
+
+bool CSimBus::Start(std::string* error) {
+    return m_pImpl->Start(error);
+}
+void CSimBus::Stop() {
+    m_pImpl->Stop();
+}
+bool CSimBus::IsRunning() const {
+    return m_pImpl->m_bRunning;
+}
+
+std::string CSimBus::PtyPath() const {
+    std::lock_guard lock(m_pImpl->m_mtxPort);
+    return m_pImpl->m_strPtyPath;
+}
+
+void CSimBus::SetQuickStop(int drive, bool on) {
+    m_pImpl->ForDrives(drive, [on](CSimDrive& d) { d.SetQuickStop(0x80, on); });
+}
+void CSimBus::SetErrorBit(int drive, int bit, bool on) {
+    m_pImpl->ForDrives(drive, [=](CSimDrive& d) { d.SetErrorBit(bit, on); });
+}
+void CSimBus::SetWarningBit(int drive, int bit, bool on) {
+    m_pImpl->ForDrives(drive, [=](CSimDrive& d) { d.SetWarningBit(bit, on); });
+}
+void CSimBus::SetSilent(bool on) {
+    m_pImpl->m_bSilent = on;
+}
+void CSimBus::SetGarbage(bool on) {
+    m_pImpl->m_bGarbage = on;
+}
+void CSimBus::ClosePort() {
+    m_pImpl->ClosePort();
+}
+bool CSimBus::ReopenPort(std::string* error) {
+    return m_pImpl->ReopenPort(error);
+}
+
+std::string CSimBus::Exchange(std::string_view line) {
+    return m_pImpl->Exchange(line, false);
+}
+
+uint16_t CSimBus::StatusWord(int drive) {
+    uint16_t w = 0;
+    m_pImpl->ForDrives(drive, [&](CSimDrive& d) { w = d.StatusWord(); });
+    return w;
+}
+uint16_t CSimBus::ErrorWord(int drive) {
+    uint16_t w = 0;
+    m_pImpl->ForDrives(drive, [&](CSimDrive& d) { w = d.ErrorWord(); });
+    return w;
+}
+uint16_t CSimBus::WarningWord(int drive) {
+    uint16_t w = 0;
+    m_pImpl->ForDrives(drive, [&](CSimDrive& d) { w = d.WarningWord(); });
+    return w;
+}
+int32_t CSimBus::Position(int drive) {
+    int32_t p = 0;
+    m_pImpl->ForDrives(drive, [&](CSimDrive& d) { p = int32_t(d.m_axis.Position()); });
+    return p;
+}
+
+std::string CSimBus::Command(std::string_view command, bool* quit) {
+    return m_pImpl->Command(command, quit);
+}
+
+// ---- scenario commands -----------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string> Words(std::string_view text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word.push_back(c);
+        }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
+// A number within [lo, hi], or -1.
+int Number(const std::string& text, int lo, int hi) {
+    if (text.empty() || text.size() > 6) return -1;
+    int v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v >= lo && v <= hi ? v : -1;
+}
+
+// "on" / "off" as 1 / 0, otherwise -1.
+int OnOff(const std::string& text) {
+    return text == "on" ? 1 : text == "off" ? 0 : -1;
+}
+
+} // namespace
+
+const char* CSimBus::CommandHelp() {
+    return "commands (drive = bus address 1..N, omitted or 0 = every drive):\n"
+           "  quickstop on|off [drive]     quick stop from outside (status byte 33, bit 0x80)\n"
+           "  error BIT on|off [drive]     set or clear error word bit 0..15\n"
+           "  warning BIT on|off [drive]   set or clear warning word bit 0..15\n"
+           "  silent on|off                read requests and answer nothing\n"
+           "  garbage on|off               answer every request with bytes that are no record\n"
+           "  close                        close the serial port (nothing is reopened)\n"
+           "  open                         open a new serial port after close\n"
+           "  status [drive]               show status, error and warning words, position\n"
+           "  help                         this text\n"
+           "  quit                         end the simulator\n";
+}
+
+std::string CSimBusImpl::Command(std::string_view command, bool* quit) {
+    std::vector<std::string> w = Words(command);
+    if (quit) *quit = false;
+    if (w.empty()) return "";
+    const std::string& verb = w[0];
+    int nDrives = int(m_apDrive.size());
+    auto driveArg = [&](size_t i) { return i < w.size() ? Number(w[i], 0, nDrives) : 0; };
+    if (verb == "quit" || verb == "exit") {
+        if (quit) *quit = true;
+        return "bye";
+    }
+    if (verb == "help") return CSimBus::CommandHelp();
+    if (verb == "quickstop" && w.size() >= 2 && OnOff(w[1]) >= 0 && driveArg(2) >= 0) {
+        bool on = OnOff(w[1]) == 1;
+        ForDrives(driveArg(2), [on](CSimDrive& d) { d.SetQuickStop(0x80, on); });
+        return std::string("quick stop ") + (on ? "on" : "off");
+    }
+    if ((verb == "error" || verb == "warning") && w.size() >= 3) {
+        int bit = Number(w[1], 0, 15);
+        int on = OnOff(w[2]);
+        int drive = driveArg(3);
+        if (bit >= 0 && on >= 0 && drive >= 0) {
+            ForDrives(drive, [&](CSimDrive& d) {
+                if (verb == "error")
+                    d.SetErrorBit(bit, on == 1);
+                else
+                    d.SetWarningBit(bit, on == 1);
+            });
+            return verb + " bit " + w[1] + (on ? " on" : " off");
+        }
+    }
+    if ((verb == "silent" || verb == "garbage") && w.size() == 2 && OnOff(w[1]) >= 0) {
+        (verb == "silent" ? m_bSilent : m_bGarbage) = OnOff(w[1]) == 1;
+        return verb + " " + w[1];
+    }
+    if (verb == "close" && w.size() == 1)
+        return ClosePort() ? "port closed; it is not reopened until \"open\""
+                           : "port already closed";
+    if (verb == "open" && w.size() == 1) {
+        std::string error;
+        if (!ReopenPort(&error)) return "cannot open a port: " + error;
+        std::lock_guard lock(m_mtxPort);
+        return "pty: " + m_strPtyPath;
+    }
+    if (verb == "status" && w.size() <= 2 && driveArg(1) >= 0) {
+        std::string out;
+        ForDrives(driveArg(1), [&](CSimDrive& d) {
+            char line[200];
+            std::snprintf(line, sizeof line,
+                          "drive %d: level %d status 0x%04X error 0x%04X warning 0x%04X "
+                          "quickstop 0x%02X position %.0f speed %.0f\n",
+                          d.m_nAddress, d.m_nLevel, d.StatusWord(), d.ErrorWord(), d.WarningWord(),
+                          d.m_nQuickStop, d.m_axis.Position(), d.m_axis.Speed_rpm());
+            out += line;
+        });
+        if (!out.empty()) out.pop_back();
+        return out;
+    }
+    return "unknown command: " + std::string(command.substr(0, 80)) + " (help lists the commands)";
+}

@@ -1,0 +1,322 @@
+#include "sim/SimCommands.h"
+
+#include "drivelink/Intelhex.h"
+#include "platform/Encoding.h"
+#include "sim/SimDrive.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+namespace {
+
+constexpr uint32_t kOptionLimits = 0x40;            // limit records for the motion records
+constexpr uint32_t kOptionExtendedService = 0x1800; // service block 0x23 in its long form
+constexpr uint16_t kGroupAllRecords = 0x164;
+constexpr int kPasswordMax = 8;
+
+// Identity texts: 13 characters, 6 characters suffix, 5 characters software version.
+constexpr const char* kIdentClassic = "SVX 2010     ";
+constexpr const char* kIdentModern = "SVX 4030 PB  ";
+constexpr const char* kVersionClassic = "1.10a";
+constexpr const char* kVersionModern = "3.12c";
+
+// Option bits of the modern drive: single step and start by record (3), limit records (6),
+// extended status (8), long service block (11, 12), quick stop by service password (14) and
+// the I/O hardware word (16).
+constexpr uint8_t kModernOptions[] = {3, 6, 8, 11, 12, 14, 16};
+// The I/O hardware word of the modern drive: fieldbus kind serial drive bus.
+constexpr uint16_t kModernHardware = 0x0040;
+
+void Fail(CSimRequest& req, int error) {
+    req.m_nError = error;
+}
+bool HasData(const CSimRequest& req) {
+    return !req.m_abData.empty();
+}
+
+void OnStatus(CSimRequest& req) {
+    req.m_drive.StatusBlock(req.m_reply, req.m_nCode == 0x1000);
+}
+
+void OnIdentity(CSimRequest& req) {
+    CSimDrive& d = req.m_drive;
+    bool modern = d.m_eProfile == ESimProfile::Modern;
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, "S%05d", d.m_nAddress % 100000);
+    req.m_reply.AddBytes(modern ? kIdentModern : kIdentClassic, 13);
+    req.m_reply.AddBytes(suffix, 6);
+    req.m_reply.AddBytes(modern ? kVersionModern : kVersionClassic, 5);
+    if (modern) req.m_reply.AddLong(uint32_t(d.m_dMinutes));
+}
+
+// Hardware, fieldbus and axis blocks: read without data, written with the whole block; the
+// reply carries the block as the drive now holds it.
+void OnBlock(CSimRequest& req) {
+    const CSimLayout* layout = SimLayout(req.m_nCode);
+    CSimDrive& d = req.m_drive;
+    int32_t* values = d.Group(layout->m_eGroup);
+    if (HasData(req)) {
+        ESimDecode r =
+            SimDecode(*layout, req.m_abData.data(), int(req.m_abData.size()), d.m_nOptions, values);
+        if (r != ESimDecode::Ok) return Fail(req, r == ESimDecode::Length ? kErrBlock : kErrRange);
+    }
+    SimEncode(*layout, values, d.m_nOptions, req.m_reply);
+}
+
+void OnRecord(CSimRequest& req) {
+    CSimDrive& d = req.m_drive;
+    const CSimLayout* layout = SimLayout(0x100);
+    int32_t* values = d.Record(req.m_nCode - 0x100);
+    if (HasData(req)) {
+        // 26 bytes, or 28 with the two value sources, whatever the drive reports itself.
+        int n = int(req.m_abData.size());
+        uint32_t options = n == SimLayoutSize(*layout, 0) ? 0 : ~0u;
+        ESimDecode r = SimDecode(*layout, req.m_abData.data(), n, options, values);
+        if (r != ESimDecode::Ok) return Fail(req, r == ESimDecode::Length ? kErrBlock : kErrRange);
+    }
+    SimEncode(*layout, values, d.m_nOptions, req.m_reply);
+}
+
+void OnOptions(CSimRequest& req) {
+    if (req.m_drive.m_eProfile != ESimProfile::Modern) {
+        req.m_reply.AddWord(0);
+        return;
+    }
+    req.m_reply.AddWord(kModernHardware);
+    req.m_reply.AddBytes(kModernOptions, int(std::size(kModernOptions)));
+}
+
+// 0x19 (minimum) and 0x1B (maximum): the limits of the block named in the request.
+void OnLimits(CSimRequest& req) {
+    CSimDrive& d = req.m_drive;
+    if (req.m_abData.size() != 2) return Fail(req, kErrBlock);
+    uint16_t block = uint16_t((req.m_abData[0] << 8) | req.m_abData[1]);
+    bool limitsKnown =
+        block == 8 || block == 0x23 || (block == 0x100 && (d.m_nOptions & kOptionLimits));
+    if (block == 0x23 && !(d.m_nOptions & kOptionExtendedService)) limitsKnown = false;
+    if (!limitsKnown) return Fail(req, kErrBlock);
+    const CSimLayout* layout = SimLayout(block);
+    std::vector<int32_t> limits = SimGroupLimits(layout->m_eGroup, req.m_nCode == 0x1B);
+    req.m_reply.AddWord(block);
+    SimEncode(*layout, limits.data(), d.m_nOptions, req.m_reply);
+}
+
+bool ResettableGroup(uint16_t code) {
+    return code == 0x23 || code == 9 || code == 5 || (code >= 0x100 && code <= kGroupAllRecords);
+}
+
+// 0x24 without data asks which groups the drive resets; with data it resets them.
+void OnFactory(CSimRequest& req) {
+    CSimDrive& d = req.m_drive;
+    if (!HasData(req)) {
+        for (uint16_t code :
+             {uint16_t(0x23), uint16_t(9), uint16_t(5), uint16_t(0x100), kGroupAllRecords})
+            req.m_reply.AddWord(code);
+        return;
+    }
+    size_t n = req.m_abData.size();
+    if (n % 2 != 0) return Fail(req, kErrBlock);
+    // Check every group before touching any, so a refused request changes nothing.
+    for (size_t i = 0; i < n; i += 2) {
+        uint16_t code = uint16_t((req.m_abData[i] << 8) | req.m_abData[i + 1]);
+        if (!ResettableGroup(code)) return Fail(req, kErrBlock);
+        if (code == 0x23 && d.m_nLevel < 4) return Fail(req, kErrLevel);
+    }
+    for (size_t i = 0; i < n; i += 2)
+        d.ResetGroup(uint16_t((req.m_abData[i] << 8) | req.m_abData[i + 1]));
+}
+
+// 0x25: 1 = hold the quick stop (or start one), 2 = end it; without data only the echo.
+void OnQuickStop(CSimRequest& req) {
+    CSimDrive& d = req.m_drive;
+    if (!HasData(req)) return;
+    if (req.m_abData.size() != 1) return Fail(req, kErrBlock);
+    switch (req.m_abData[0]) {
+    case 1:
+        if (d.m_nQuickStop == 0) d.SetQuickStop(0x40, true);
+        break;
+    case 2:
+        // Ending a quick stop hands the axis back: only at the highest level.
+        if (d.m_nLevel < 4) return Fail(req, kErrLevel);
+        d.SetQuickStop(0xC0, false);
+        break;
+    default:
+        return Fail(req, kErrRange);
+    }
+}
+
+void OnStart(CSimRequest& req) {
+    CSimDrive& d = req.m_drive;
+    if (req.m_abData.size() != 1) return Fail(req, kErrBlock);
+    int record = req.m_abData[0];
+    if (record >= CSimAxis::kRecords) return Fail(req, kErrRange);
+    if (d.m_nErrors != 0 || d.m_nQuickStop != 0) return Fail(req, kErrMotion);
+    d.m_axis.Start(record);
+}
+
+void OnStop(CSimRequest& req) {
+    if (HasData(req)) return Fail(req, kErrBlock);
+    req.m_drive.m_axis.Stop();
+}
+
+void OnStore(CSimRequest& req) {
+    req.m_nDelay_ms = req.m_drive.m_nStoreDelay_ms;
+    req.m_bStored = true;
+}
+
+void OnSingleStep(CSimRequest& req) {
+    size_t n = req.m_abData.size();
+    if (n > 1 || (n == 1 && req.m_abData[0] > 1)) return Fail(req, kErrBlock);
+    req.m_drive.RawStep(n == 0 ? -1 : req.m_abData[0]);
+}
+
+// 0x1009: old password, NUL, new password, NUL; changes the password of the level logged in.
+void OnPasswordChange(CSimRequest& req) {
+    CSimDrive& d = req.m_drive;
+    const std::vector<uint8_t>& data = req.m_abData;
+    auto first = std::find(data.begin(), data.end(), 0);
+    if (first == data.end()) return Fail(req, kErrBlock);
+    auto second = std::find(first + 1, data.end(), 0);
+    if (second == data.end() || second + 1 != data.end()) return Fail(req, kErrBlock);
+    std::string oldPassword(data.begin(), first);
+    std::string newPassword(first + 1, second);
+    if (newPassword.size() > size_t(kPasswordMax)) return Fail(req, kErrRange);
+    if (oldPassword != d.m_astrPassword[d.m_nLevel]) return Fail(req, kErrPassword);
+    d.m_astrPassword[d.m_nLevel] = newPassword;
+}
+
+void OnLogout(CSimRequest& req) {
+    req.m_drive.m_nLevel = 0;
+}
+
+void OnLogin(CSimRequest& req) {
+    CSimDrive& d = req.m_drive;
+    int level = req.m_nCode - 0xFF00 + 1;
+    if (level > 1) {
+        std::string password(req.m_abData.begin(), req.m_abData.end());
+        if (password != d.m_astrPassword[level]) return Fail(req, kErrPassword);
+    } else if (HasData(req)) {
+        return Fail(req, kErrBlock);
+    }
+    d.m_nLevel = level;
+}
+
+// 0xFF04: the service password puts the drive into quick stop under the PC's control and
+// grants the highest level, so the quick stop can be ended again.
+void OnServicePassword(CSimRequest& req) {
+    CSimDrive& d = req.m_drive;
+    std::string password(req.m_abData.begin(), req.m_abData.end());
+    if (password != d.m_astrPassword[5]) return Fail(req, kErrPassword);
+    d.m_nLevel = std::max(d.m_nLevel, 4);
+    d.SetQuickStop(0x40, true);
+}
+
+// Sorted by code. Levels: 1 = logged in at all; writes of parameters need 3 or 4.
+// clang-format off
+constexpr CSimCommand kCommands[] = {
+    {0x0000, 0x0000, 1, 1, OnStatus},
+    {0x0001, 0x0001, 1, 1, OnIdentity},
+    {0x0002, 0x0002, 1, 4, OnBlock},
+    {0x0005, 0x0005, 1, 4, OnBlock},
+    {0x0008, 0x0008, 1, 4, OnBlock},
+    {0x0009, 0x0009, 1, 4, OnBlock},
+    {0x000E, 0x000E, 1, 1, OnOptions},
+    {0x0019, 0x0019, 1, 1, OnLimits},
+    {0x001B, 0x001B, 1, 1, OnLimits},
+    {0x0023, 0x0023, 1, 4, OnBlock},
+    {0x0024, 0x0024, 1, 3, OnFactory},
+    {0x0025, 0x0025, 1, 1, OnQuickStop},
+    {0x0100, 0x0163, 1, 3, OnRecord},
+    {0x1000, 0x1000, 1, 1, OnStatus},
+    {0x1002, 0x1002, 2, 2, OnStart},
+    {0x1004, 0x1004, 1, 1, OnStop},
+    {0x1007, 0x1007, 3, 3, OnStore},
+    {0x1008, 0x1008, 2, 2, OnSingleStep},
+    {0x1009, 0x1009, 2, 2, OnPasswordChange},
+    {0xFE00, 0xFE00, 0, 0, OnLogout},
+    {0xFF00, 0xFF03, 0, 0, OnLogin},
+    {0xFF04, 0xFF04, 1, 1, OnServicePassword},
+};
+// clang-format on
+
+struct CErrorText {
+    int m_nError;
+    const char* m_pszText;
+};
+
+constexpr CErrorText kErrors[] = {
+    {kErrUnknown, "Unbekannter Befehl"},
+    {kErrPassword, "Falsches Passwort"},
+    {kErrLevel, "Zugriffsebene zu niedrig"},
+    {kErrBlock, "Datenblock fehlerhaft"},
+    {kErrRange, "Wert außerhalb des zulässigen Bereichs"},
+    {kErrLogin, "Nicht angemeldet"},
+    {kErrMotion, "Fahrauftrag nicht ausführbar"},
+};
+
+} // namespace
+
+const CSimCommand* SimFindCommand(uint16_t code) {
+    for (const CSimCommand& cmd : kCommands)
+        if (code >= cmd.m_nFirst && code <= cmd.m_nLast) return &cmd;
+    return nullptr;
+}
+
+uint32_t SimProfileOptions(ESimProfile profile) {
+    uint32_t options = 0;
+    if (profile == ESimProfile::Modern)
+        for (uint8_t bit : kModernOptions)
+            options |= 1u << bit;
+    return options;
+}
+
+const char* SimErrorText(int error) {
+    for (const CErrorText& e : kErrors)
+        if (e.m_nError == error) return e.m_pszText;
+    return "";
+}
+
+void SimErrorReply(CIntelHex& record, int error) {
+    uint8_t address = record.GetAddress();
+    record.Clear();
+    record.SetCode(0xFFFF);
+    record.SetAddress(address);
+    record.AddWord(uint16_t(error));
+    std::string text = svx::Utf8ToCp1252(SimErrorText(error));
+    record.AddBytes(text.data(), int(text.size()));
+}
+
+void CSimDrive::Handle(CIntelHex& record, int& delay_ms, bool viaProfibus) {
+    delay_ms = 0;
+    Advance(Clock::now());
+    if (viaProfibus) {
+        m_tFieldbus = Clock::now();
+        m_bFieldbusSeen = true;
+    }
+    uint16_t code = record.GetCode();
+    CSimRequest req{*this, code,
+                    std::vector<uint8_t>(record.Data(), record.Data() + record.GetCount()), record,
+                    viaProfibus};
+    uint8_t address = record.GetAddress();
+    record.Clear();
+    record.SetCode(code);
+    record.SetAddress(address);
+    const CSimCommand* cmd = SimFindCommand(code);
+    if (!cmd)
+        req.m_nError = kErrUnknown;
+    else if (m_nLevel < cmd->m_nLevel)
+        req.m_nError = m_nLevel == 0 ? kErrLogin : kErrLevel;
+    else if (!req.m_abData.empty() && m_nLevel < cmd->m_nWriteLevel)
+        req.m_nError = kErrLevel;
+    else
+        cmd->m_pfnHandle(req);
+    if (req.m_nError != 0) {
+        SimErrorReply(record, req.m_nError);
+        return;
+    }
+    delay_ms = req.m_nDelay_ms;
+    if (req.m_bStored) m_bStoreRequested = true;
+}

@@ -1,0 +1,265 @@
+#include "sim/SimParams.h"
+
+#include "drivelink/Intelhex.h"
+
+#include <climits>
+#include <iterator>
+
+namespace {
+
+constexpr int32_t kI32Max = INT32_MAX;
+
+// Indexes follow the hardware block of the Service page (0 gear input ... 17).
+constexpr CSimParam kHard[] = {
+    {"GetriebeEingang", 1, 1, 65535},
+    // Signed on the wire: a negative gear output reverses the direction.
+    {"GetriebeAbtrieb", 1, -32767, 32767},
+    {"MaxMoment", 3000, 0, 6000},
+    {"Stromfaktor", 1000, 1, 10000},
+    {"MaxDrehzahl", 6000, 100, 12000},
+    {"Stromreglerzeitkonstante", 125, 50, 2000},
+    {"Wert6", 0, 0, 65535},
+    {"Richtungsumkehr", 0, 0, 1}, // carried by the sign of the gear output
+    {"Verknuepfzeit", 100, 0, 10000},
+    {"Bremse", 0, 0, 1},
+    {"Trennzeit", 100, 0, 10000},
+    {"VersorgungOben", 28, 0, 255},
+    {"VersorgungUnten", 20, 0, 255},
+    {"Resolveroffset", 0, 0, 4095},
+    {"Wert14", 0, 0, 255},
+    {"Wert15", 0, 0, 255},
+    {"Wert16", 0, 0, 65535},
+    {"Wert17", 0, 0, 65535},
+};
+
+constexpr CSimParam kBus[] = {
+    {"Betriebsart", 0, 0, 3}, {"FuehrungSperren", 0, 0, 1},
+    {"Adresse", 3, 0, 126}, // the bus gives drive n the address n + 2
+    {"Baudrate", 3, 0, 9},    {"Flags", 0, 0, 3},
+};
+
+// Axis settings; the unit letters travel as two five-byte blocks kept byte for byte.
+constexpr CSimParam kSystem[] = {
+    {"ReferenzOffset", 0, -kI32Max, kI32Max},
+    {"EndschalterLinks", 0, -kI32Max, kI32Max},
+    {"EndschalterRechts", 0, -kI32Max, kI32Max},
+    {"RichtungPositiv", 1, 0, 1},
+    {"Achse", 1, 0, 3},
+    {"Anwendermenge", 1, 1, 65000},
+    {"Antriebsmenge", 1, 1, 65000},
+    {"Einheit0", 'n', 0, 255},
+    {"Einheit1", 'R', 0, 255},
+    {"Einheit2", 'm', 0, 255},
+    {"Einheit3", 0, 0, 255},
+    {"Einheit4", 0, 0, 255},
+    {"Einheit5", 'n', 0, 255},
+    {"Einheit6", 0, 0, 255},
+    {"Einheit7", 0, 0, 255},
+    {"Einheit8", 0, 0, 255},
+    {"Einheit9", 0, 0, 255},
+};
+
+// One motion record in memory order.
+constexpr CSimParam kRecord[] = {
+    {"Sollwert", 0, 0, kI32Max},
+    {"Wartezeit", 0, 0, 1000000},
+    {"Moment", 500, 0, 3000},
+    {"Drehzahl", 1000, 0, 6000},
+    {"Folgesatz", 0, -99, 99},
+    {"Reglerart", 0, 0, 6},
+    {"Richtung", 0, 0, 1},
+    {"Bremse", 0, 0, 1},
+    {"Verzoegerungswert", 1000, 0, 250000},
+    {"Beschleunigungswert", 1000, 0, 250000},
+    {"Beschleunigungsrampe", 0, 0, 2},
+    {"Verzoegerungsrampe", 0, 0, 2},
+    {"DrehzahlQuelle", 0, 0, 3},
+    {"MomentQuelle", 0, 0, 3},
+};
+
+constexpr uint32_t kOptExtra = 0x800;               // two extra bytes in the service block
+constexpr uint32_t kOptSupply = 0x1000;             // supply limits in the service block
+constexpr uint32_t kOptSource = 0x40000 | 0x100000; // value sources in motion records
+
+constexpr CSimField kLayout2[] = {
+    {13, kU16, 0}, {16, kU16, 0}, {17, kU16, 0}, {6, kU16, 0}, {5, kU16, 0},
+    {2, kU16, 0},  {4, kU16, 0},  {1, kI16, 0},  {0, kU16, 0}, {3, kU16, 0},
+};
+
+constexpr CSimField kLayout8[] = {
+    {13, kU16, 0}, {16, kU16, 0}, {17, kU16, 0}, {6, kU16, 0}, {5, kU16, 0},
+    {2, kU16, 0},  {4, kU16, 0},  {1, kI16, 0},  {0, kU16, 0}, {3, kU16, 0},
+    {9, kU8, 0},   {10, kU16, 0}, {8, kU16, 0},
+};
+
+constexpr CSimField kLayout23[] = {
+    {13, kU16, 0},         {15, kU8, kOptExtra}, {14, kU8, kOptExtra}, {16, kU16, 0},
+    {17, kU16, 0},         {6, kU16, 0},         {5, kU16, 0},         {2, kU16, 0},
+    {4, kU16, 0},          {1, kI16, 0},         {0, kU16, 0},         {3, kU16, 0},
+    {9, kU8, 0},           {10, kU16, 0},        {8, kU16, 0},         {12, kU8, kOptSupply},
+    {11, kU8, kOptSupply},
+};
+
+constexpr CSimField kLayout9[] = {
+    {0, kU8, 0}, {1, kU8, 0}, {2, kU8, 0}, {3, kU8, 0}, {4, kU8, 0},
+};
+
+constexpr CSimField kLayout5[] = {
+    {0, kI32, 0}, {1, kI32, 0}, {2, kI32, 0}, {3, kU8, 0},  {4, kU8, 0},  {5, kU16, 0},
+    {6, kU16, 0}, {7, kU8, 0},  {8, kU8, 0},  {9, kU8, 0},  {10, kU8, 0}, {11, kU8, 0},
+    {12, kU8, 0}, {13, kU8, 0}, {14, kU8, 0}, {15, kU8, 0}, {16, kU8, 0},
+};
+
+constexpr CSimField kLayoutRecord[] = {
+    {3, kU16, 0}, {2, kU16, 0}, {0, kU32, 0},          {9, kI32, 0},          {8, kI32, 0},
+    {10, kU8, 0}, {11, kU8, 0}, {6, kU8, 0},           {5, kU8, 0},           {4, kI8, 0},
+    {1, kU32, 0}, {7, kU8, 0},  {12, kU8, kOptSource}, {13, kU8, kOptSource},
+};
+
+struct CLayoutEntry {
+    uint16_t m_nCode;
+    CSimLayout m_layout;
+};
+
+#define SIM_LAYOUT(code, group, fields)                                                            \
+    {                                                                                              \
+        code, {                                                                                    \
+            group, fields, int(std::size(fields))                                                  \
+        }                                                                                          \
+    }
+const CLayoutEntry kLayouts[] = {
+    SIM_LAYOUT(2, kGroupHard, kLayout2),     SIM_LAYOUT(8, kGroupHard, kLayout8),
+    SIM_LAYOUT(0x23, kGroupHard, kLayout23), SIM_LAYOUT(9, kGroupBus, kLayout9),
+    SIM_LAYOUT(5, kGroupSystem, kLayout5),   SIM_LAYOUT(0x100, kGroupRecord, kLayoutRecord),
+};
+#undef SIM_LAYOUT
+
+int TypeSize(ESimType type) {
+    switch (type) {
+    case kU8:
+    case kI8:
+        return 1;
+    case kU16:
+    case kI16:
+        return 2;
+    default:
+        return 4;
+    }
+}
+
+bool Present(const CSimField& field, uint32_t options) {
+    return field.m_nOption == 0 || (field.m_nOption & options) != 0;
+}
+
+} // namespace
+
+const CSimParam* SimGroupParams(ESimGroup group, int* count) {
+    struct Table {
+        const CSimParam* p;
+        int n;
+    };
+    static const Table tables[kGroupCount] = {
+        {kHard, int(std::size(kHard))},
+        {kBus, int(std::size(kBus))},
+        {kSystem, int(std::size(kSystem))},
+        {kRecord, int(std::size(kRecord))},
+    };
+    if (count) *count = tables[group].n;
+    return tables[group].p;
+}
+
+int SimGroupSize(ESimGroup group) {
+    int n = 0;
+    SimGroupParams(group, &n);
+    return n;
+}
+
+std::vector<int32_t> SimGroupDefaults(ESimGroup group) {
+    int n = 0;
+    const CSimParam* params = SimGroupParams(group, &n);
+    std::vector<int32_t> values(size_t(n), 0);
+    for (int i = 0; i < n; ++i)
+        values[size_t(i)] = params[i].m_nDefault;
+    return values;
+}
+
+std::vector<int32_t> SimGroupLimits(ESimGroup group, bool maximum) {
+    int n = 0;
+    const CSimParam* params = SimGroupParams(group, &n);
+    std::vector<int32_t> values(size_t(n), 0);
+    for (int i = 0; i < n; ++i)
+        values[size_t(i)] = maximum ? params[i].m_nMax : params[i].m_nMin;
+    return values;
+}
+
+const CSimLayout* SimLayout(uint16_t blockCode) {
+    for (const CLayoutEntry& entry : kLayouts)
+        if (entry.m_nCode == blockCode) return &entry.m_layout;
+    return nullptr;
+}
+
+int SimLayoutSize(const CSimLayout& layout, uint32_t options) {
+    int size = 0;
+    for (int i = 0; i < layout.m_nFields; ++i)
+        if (Present(layout.m_pFields[i], options)) size += TypeSize(layout.m_pFields[i].m_eType);
+    return size;
+}
+
+void SimEncode(const CSimLayout& layout, const int32_t* values, uint32_t options, CIntelHex& out) {
+    for (int i = 0; i < layout.m_nFields; ++i) {
+        const CSimField& field = layout.m_pFields[i];
+        if (!Present(field, options)) continue;
+        uint32_t v = uint32_t(values[field.m_nIndex]);
+        switch (TypeSize(field.m_eType)) {
+        case 1:
+            out.AddByte(uint8_t(v));
+            break;
+        case 2:
+            out.AddWord(uint16_t(v));
+            break;
+        default:
+            out.AddLong(v);
+            break;
+        }
+    }
+}
+
+ESimDecode SimDecode(const CSimLayout& layout, const uint8_t* data, int n, uint32_t options,
+                     int32_t* values) {
+    if (n != SimLayoutSize(layout, options)) return ESimDecode::Length;
+    const CSimParam* params = SimGroupParams(layout.m_eGroup, nullptr);
+    std::vector<int32_t> decoded(values, values + SimGroupSize(layout.m_eGroup));
+    int pos = 0;
+    for (int i = 0; i < layout.m_nFields; ++i) {
+        const CSimField& field = layout.m_pFields[i];
+        if (!Present(field, options)) continue;
+        int64_t v = 0;
+        switch (field.m_eType) {
+        case kU8:
+            v = data[pos];
+            break;
+        case kI8:
+            v = int8_t(data[pos]);
+            break;
+        case kU16:
+            v = (data[pos] << 8) | data[pos + 1];
+            break;
+        case kI16:
+            v = int16_t((data[pos] << 8) | data[pos + 1]);
+            break;
+        case kU32:
+        case kI32: {
+            uint32_t u = (uint32_t(data[pos]) << 24) | (uint32_t(data[pos + 1]) << 16) |
+                         (uint32_t(data[pos + 2]) << 8) | data[pos + 3];
+            v = field.m_eType == kU32 ? int64_t(u) : int64_t(int32_t(u));
+            break;
+        }
+        }
+        pos += TypeSize(field.m_eType);
+        const CSimParam& param = params[field.m_nIndex];
+        if (v < param.m_nMin || v > param.m_nMax) return ESimDecode::Range;
+        decoded[field.m_nIndex] = int32_t(v);
+    }
+    std::copy(decoded.begin(), decoded.end(), values);
+    return ESimDecode::Ok;
+}

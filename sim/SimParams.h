@@ -1,0 +1,57 @@
+// Parameter groups of a simulated drive and the wire layouts of the blocks that carry them.
+// Every block is a table of fields walked by one codec in both directions; the same tables
+// give the defaults, the limits a write is checked against and the keys of the state file.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CIntelHex;
+
+enum ESimGroup {
+    kGroupHard,   // hardware data (codes 2, 8, 0x23)
+    kGroupBus,    // fieldbus settings (code 9)
+    kGroupSystem, // axis settings (code 5)
+    kGroupRecord, // one motion record (codes 0x100..0x163)
+    kGroupCount
+};
+
+enum ESimType { kU8, kI8, kU16, kI16, kU32, kI32 };
+
+// One value of a group: its state-file key, factory default and the range a write must keep.
+struct CSimParam {
+    const char* m_pszName;
+    int32_t m_nDefault;
+    int32_t m_nMin;
+    int32_t m_nMax;
+};
+
+// One field of a wire block: the group value it carries, its wire type and the option bits
+// the drive must have for the field to be present (0 = always).
+struct CSimField {
+    uint8_t m_nIndex;
+    ESimType m_eType;
+    uint32_t m_nOption;
+};
+
+struct CSimLayout {
+    ESimGroup m_eGroup;
+    const CSimField* m_pFields;
+    int m_nFields;
+};
+
+const CSimParam* SimGroupParams(ESimGroup group, int* count);
+int SimGroupSize(ESimGroup group);
+std::vector<int32_t> SimGroupDefaults(ESimGroup group);
+std::vector<int32_t> SimGroupLimits(ESimGroup group, bool maximum);
+
+// Wire layouts by block code (2, 8, 0x23, 9, 5, 0x100 for a motion record); nullptr if none.
+const CSimLayout* SimLayout(uint16_t blockCode);
+
+int SimLayoutSize(const CSimLayout& layout, uint32_t options);
+void SimEncode(const CSimLayout& layout, const int32_t* values, uint32_t options, CIntelHex& out);
+enum class ESimDecode { Ok, Length, Range };
+// Decodes `n` bytes into `values` only when the length fits and every value is within its
+// group's limits; otherwise `values` stays as it was.
+ESimDecode SimDecode(const CSimLayout& layout, const uint8_t* data, int n, uint32_t options,
+                     int32_t* values);
