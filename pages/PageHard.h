@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class CIntelHex;
@@ -89,6 +90,58 @@ bool DecodeHardBlock(CIntelHex& rec, uint16_t code, uint32_t options, THardBlock
 // Fieldbus settings (code 9): 5 bytes, EtherCAT with a 16-bit address.
 bool EncodeFeldbus(CIntelHex& rec, bool etherCat, const SFeldbus& bus);
 bool DecodeFeldbus(CIntelHex& rec, bool etherCat, SFeldbus& bus);
+
+// The controls of the page (dialog template 135), for the enabling table and refusals.
+enum class EHardControl {
+    None,
+    MaxMoment,
+    Eingang,
+    Abtrieb,
+    Richtungsumkehr,
+    Resolveroffset,
+    Stromfaktor,
+    MaxDrehzahl,
+    Stromreglerzeit,
+    Bremse,
+    Trennzeit,
+    Verknuepfzeit,
+    Feldbus,
+    Adresse,
+    Baudrate,
+    Diagnose,
+    Betriebsart,
+    FuehrungSperren,
+    Endgeraet,
+    Justieren,
+    Anzeige,
+};
+
+// Names of the fieldbus combos, as the file sections spell them.
+extern const std::array<const char*, 5> kFeldbusNamen; // kinds 1..5
+extern const std::array<const char*, 6> kBaudBusNamen; // Profibus-DP, "sV-Bus", "sV-Download"
+extern const std::array<const char*, 9> kBaudCanNamen;
+extern const std::array<const char*, 4> kBetriebsartNamen;
+
+// What the controls hold when they are read back. Number edits are given only when the user
+// changed them since the last refresh ("max. Moment:" in mNm as shown).
+struct SHardControls {
+    std::optional<std::string> strMaxMoment, strEingang, strAbtrieb, strResolveroffset,
+        strStromfaktor, strMaxDrehzahl, strStromreglerzeit, strTrennzeit, strVerknuepfzeit;
+    bool bRichtungsumkehr = false;
+    bool bBremse = false;
+    int nFeldbus = 0; // kind chosen in "Feldbus:"
+    std::optional<std::string> strAdresse;
+    int nBaud = 0;
+    bool bDiagnose = false;
+    int nBetriebsart = 0;
+    bool bFuehrungSperren = false;
+    bool bEndgeraet = false;
+};
+
+struct SHardRefusal {
+    EHardControl eControl = EHardControl::None;
+    std::string strText;
+};
 
 class CPageHard : public CPageSvx, public CDriveIdentity, public CRequestBuilder {
 public:
@@ -174,6 +227,20 @@ public:
     bool AfterLoad(int fromCommit, int index);
     // Current -> edited, shown again.
     void Restore();
+
+    // Controls. The label of the address edit by fieldbus kind ("Busadresse:", "Node-ID:",
+    // "EtherCATadr:") and its range.
+    static const char* AdresseLabel(int kind);
+    static void AdresseRange(int kind, int64_t& lo, int64_t& hi);
+    // Shown for this fieldbus kind / enabled at the page's level.
+    static bool ControlVisible(EHardControl control, int kind);
+    bool ControlEnabled(EHardControl control) const;
+    // The edited values as the controls show them (every number given).
+    SHardControls Controls() const;
+    // Controls -> edited values with the range checks against the drive's limits; on a
+    // refusal nothing changes. A changed "Feldbus:" sets the main window's kind and the
+    // fieldbus edits are then not read.
+    bool TakeControls(const SHardControls& controls, SHardRefusal& refusal);
 
     // Buttons.
     bool OnResolverJustieren();

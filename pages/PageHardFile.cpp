@@ -13,11 +13,6 @@ enum EHardSection { kSecVersion, kSecService, kSecProfibus, kSecCan, kSecSvBus, 
 using F = SConfigField;
 using C = EConfigCodec;
 
-constexpr const char* kBaudBus[] = {"9k6", "19k2", "93k75", "187k5", "500k", "1M5"};
-constexpr const char* kBaudCan[] = {"10k",  "20k",  "50k",  "100k", "125k",
-                                    "250k", "500k", "800k", "1M"};
-constexpr const char* kBetriebsart[] = {"Level1", "Level3", "Level4", "Service"};
-
 constexpr F kVersionFields[] = {
     {"Speicherdatum", C::SaveDate, "?"}, {"Konfigurator", C::Text, "Unbekannt"},
     {"Version", C::Text, "Unbekannt"},   {"Gerätekennung", C::Text, "?"},
@@ -47,20 +42,20 @@ static_assert(std::size(kServiceOrder) == std::size(kServiceFields));
 
 constexpr F kProfibusFields[] = {
     {"Busadresse", C::Unsigned, "126"},
-    {"Baudrate", C::Choice, "500k", 0, kBaudBus},
+    {"Baudrate", C::Choice, "500k", 0, kBaudBusNamen},
     {"Endgerät", C::Choice, "Nein", 0, kConfigNeinJa},
     {"Diagnose", C::Choice, "Nein", 0, kConfigNeinJa},
-    {"Betriebsart", C::Choice, "Level1", 0, kBetriebsart},
+    {"Betriebsart", C::Choice, "Level1", 0, kBetriebsartNamen},
     {"FührungSperren", C::Choice, "Nein", 0, kConfigNeinJa},
 };
 constexpr F kCanFields[] = {
     {"Node-ID", C::Unsigned, "126"},
-    {"Baudrate", C::Choice, "125k", 0, kBaudCan},
+    {"Baudrate", C::Choice, "125k", 0, kBaudCanNamen},
     {"Endgerät", C::Choice, "Nein", 0, kConfigNeinJa},
 };
 constexpr F kSvBusFields[] = {
     {"Busadresse", C::Unsigned, "126"},
-    {"Baudrate", C::Choice, "500k", 0, kBaudBus},
+    {"Baudrate", C::Choice, "500k", 0, kBaudBusNamen},
     {"Endgerät", C::Choice, "Nein", 0, kConfigNeinJa},
 };
 constexpr F kEtherCatFields[] = {{"EtherCATadresse", C::Unsigned, "1001"}};

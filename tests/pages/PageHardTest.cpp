@@ -345,6 +345,101 @@ TEST_F(PageHardPage, TorqueConversionUsesTheCurrentFactor) {
     EXPECT_EQ(page.ValueFromTorque(100), 0);
 }
 
+// --- Controls ------------------------------------------------------------------------------
+
+TEST_F(PageHardPage, ControlsAreCheckedAgainstTheDriveLimits) {
+    StockDrive(*drive, host);
+    host.nLevel = 5;
+    ASSERT_TRUE(page.Notify(5 + 0x200)); // limits: 0 .. 5000
+    const THardBlock before = page.GetHard();
+    const struct {
+        std::optional<std::string> SHardControls::*text;
+        const char* input;
+        EHardControl refused;
+        const char* message;
+    } cases[] = {
+        {&SHardControls::strMaxDrehzahl, "5001", EHardControl::MaxDrehzahl,
+         "Geben Sie bitte eine ganze Zahl zwischen 0 und 5000 ein."},
+        {&SHardControls::strAbtrieb, "0", EHardControl::Abtrieb,
+         "Geben Sie bitte eine ganze Zahl zwischen 1 und 5000 ein."},
+        {&SHardControls::strStromfaktor, "12x", EHardControl::Stromfaktor, nullptr},
+        // mNm with the drive's factor 0x103: the maximum 5000 is 1295 mNm.
+        {&SHardControls::strMaxMoment, "1296", EHardControl::MaxMoment,
+         "Geben Sie bitte eine ganze Zahl zwischen 0 und 1295 ein."},
+        {&SHardControls::strMaxDrehzahl, " 4999 ", EHardControl::None, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        SHardControls controls = page.Controls();
+        controls.*c.text = c.input;
+        SHardRefusal refusal;
+        EXPECT_EQ(page.TakeControls(controls, refusal), c.refused == EHardControl::None);
+        EXPECT_EQ(refusal.eControl, c.refused);
+        if (c.message) {
+            EXPECT_EQ(refusal.strText, c.message);
+        }
+        if (c.refused != EHardControl::None) {
+            EXPECT_EQ(page.GetHard(), before);
+        }
+    }
+    EXPECT_EQ(page.GetHard(kHardMaxDrehzahl), 4999u);
+}
+
+TEST_F(PageHardPage, TorqueIsConvertedBackOnlyWhenChanged) {
+    page.Hard()[kHardStromfaktor] = 3;
+    page.Hard()[kHardMaxMoment] = 1001; // shown as 3 mNm
+    SHardControls controls = page.Controls();
+    EXPECT_EQ(controls.strMaxMoment, "3");
+    controls.strMaxMoment.reset();
+    SHardRefusal refusal;
+    ASSERT_TRUE(page.TakeControls(controls, refusal));
+    EXPECT_EQ(page.GetHard(kHardMaxMoment), 1001u);
+    controls.strMaxMoment = "6";
+    ASSERT_TRUE(page.TakeControls(controls, refusal));
+    EXPECT_EQ(page.GetHard(kHardMaxMoment), 2000u);
+}
+
+TEST_F(PageHardPage, ChangedFieldbusKindSkipsTheBusControls) {
+    host.nHardware = 0x1; // Profibus-DP
+    host.nOptions = 0x2;
+    SHardControls controls = page.Controls();
+    EXPECT_EQ(controls.nFeldbus, kFeldbusProfibus);
+    controls.strAdresse = "1"; // below the Profibus range, but not read
+    controls.nFeldbus = kFeldbusEtherCAT;
+    SHardRefusal refusal;
+    ASSERT_TRUE(page.TakeControls(controls, refusal));
+    EXPECT_EQ(host.nHardware, 0x8u);
+    EXPECT_EQ(host.nOptions, 0u);
+    EXPECT_EQ(page.GetFeldbus().m_nAdresse, 126u);
+
+    controls = page.Controls();
+    controls.strAdresse = "1001";
+    ASSERT_TRUE(page.TakeControls(controls, refusal));
+    EXPECT_EQ(page.GetFeldbus().m_nAdresse, 1001u);
+    EXPECT_STREQ(CPageHard::AdresseLabel(kFeldbusEtherCAT), "EtherCATadr:");
+    EXPECT_FALSE(CPageHard::ControlVisible(EHardControl::Baudrate, kFeldbusEtherCAT));
+    EXPECT_TRUE(CPageHard::ControlVisible(EHardControl::Diagnose, kFeldbusProfibus));
+}
+
+TEST_F(PageHardPage, EnablingByLevel) {
+    const struct {
+        int level;
+        bool hard, bus, kind, justieren;
+    } cases[] = {
+        {0, true, true, true, false},
+        {1, false, false, false, false},
+        {4, false, true, false, false},
+        {5, true, true, false, true},
+    };
+    for (const auto& c : cases) {
+        page.Notify(uint32_t(c.level));
+        EXPECT_EQ(page.ControlEnabled(EHardControl::Resolveroffset), c.hard) << c.level;
+        EXPECT_EQ(page.ControlEnabled(EHardControl::Adresse), c.bus) << c.level;
+        EXPECT_EQ(page.ControlEnabled(EHardControl::Feldbus), c.kind) << c.level;
+        EXPECT_EQ(page.ControlEnabled(EHardControl::Justieren), c.justieren) << c.level;
+    }
+}
+
 // --- Quick stop ------------------------------------------------------------------------------
 
 TEST_F(PageHardPage, SchnellstoppSendsItsValueOnce) {

@@ -1,0 +1,210 @@
+// The Service page's controls: what they show, which are shown and enabled, and how their
+// input is checked against the drive's limits when it is read back.
+#include "drivelink/SvxHost.h"
+#include "pages/PageHard.h"
+
+#include <cctype>
+#include <charconv>
+#include <iterator>
+#include <string_view>
+
+const std::array<const char*, 5> kFeldbusNamen = {"Profibus-DP", "CANOpen", "sV-Bus", "sV-Download",
+                                                  "EtherCAT"};
+const std::array<const char*, 6> kBaudBusNamen = {"9k6", "19k2", "93k75", "187k5", "500k", "1M5"};
+const std::array<const char*, 9> kBaudCanNamen = {"10k",  "20k",  "50k",  "100k", "125k",
+                                                  "250k", "500k", "800k", "1M"};
+const std::array<const char*, 4> kBetriebsartNamen = {"Level1", "Level3", "Level4", "Service"};
+
+namespace {
+
+// Levels as bits (1 << level).
+constexpr uint32_t kLevelsHard = 0x21;    // offline and "Service": the block goes out at 5 only
+constexpr uint32_t kLevelsBus = 0x31;     // offline, 4 and 5: the settings go out above 3
+constexpr uint32_t kLevelsOffline = 0x01; // the fieldbus kind comes from the drive online
+constexpr uint32_t kLevelsService = 0x20;
+constexpr uint32_t kLevelsOnline = 0x3E;
+
+// Kinds as bits (1 << kind).
+constexpr uint32_t kKindsAll = 0x3F;
+constexpr uint32_t kKindsBus = 0x3E;      // any fieldbus
+constexpr uint32_t kKindsBaud = 0x0E;     // Profibus-DP, CANOpen, "sV-Bus"
+constexpr uint32_t kKindsProfibus = 0x02; // its own settings
+constexpr uint32_t kKindsEndgeraet = 0x1E;
+constexpr uint32_t kKindsMonitor = 0x06; // Profibus-DP and CAN have monitors
+
+struct SControlRule {
+    EHardControl m_eControl;
+    uint32_t m_nKinds;
+    uint32_t m_nLevels;
+};
+
+constexpr SControlRule kRules[] = {
+    {EHardControl::MaxMoment, kKindsAll, kLevelsHard},
+    {EHardControl::Eingang, kKindsAll, kLevelsHard},
+    {EHardControl::Abtrieb, kKindsAll, kLevelsHard},
+    {EHardControl::Richtungsumkehr, kKindsAll, kLevelsHard},
+    {EHardControl::Resolveroffset, kKindsAll, kLevelsHard},
+    {EHardControl::Stromfaktor, kKindsAll, kLevelsHard},
+    {EHardControl::MaxDrehzahl, kKindsAll, kLevelsHard},
+    {EHardControl::Stromreglerzeit, kKindsAll, kLevelsHard},
+    {EHardControl::Bremse, kKindsAll, kLevelsHard},
+    {EHardControl::Trennzeit, kKindsAll, kLevelsHard},
+    {EHardControl::Verknuepfzeit, kKindsAll, kLevelsHard},
+    {EHardControl::Feldbus, kKindsAll, kLevelsOffline},
+    {EHardControl::Adresse, kKindsBus, kLevelsBus},
+    {EHardControl::Baudrate, kKindsBaud, kLevelsBus},
+    {EHardControl::Diagnose, kKindsProfibus, kLevelsBus},
+    {EHardControl::Betriebsart, kKindsProfibus, kLevelsBus},
+    {EHardControl::FuehrungSperren, kKindsProfibus, kLevelsBus},
+    {EHardControl::Endgeraet, kKindsEndgeraet, kLevelsBus},
+    {EHardControl::Justieren, kKindsAll, kLevelsService},
+    {EHardControl::Anzeige, kKindsMonitor, kLevelsOnline},
+};
+
+const SControlRule* Rule(EHardControl control) {
+    for (const auto& r : kRules)
+        if (r.m_eControl == control) return &r;
+    return nullptr;
+}
+
+// The number edits of the block, in dialog order.
+struct SNumberEdit {
+    std::optional<std::string> SHardControls::*m_pText;
+    int m_nIndex;
+    EHardControl m_eControl;
+};
+
+constexpr SNumberEdit kNumberEdits[] = {
+    {&SHardControls::strEingang, kHardGetriebeEingang, EHardControl::Eingang},
+    {&SHardControls::strAbtrieb, kHardGetriebeAbtrieb, EHardControl::Abtrieb},
+    {&SHardControls::strResolveroffset, kHardResolveroffset, EHardControl::Resolveroffset},
+    {&SHardControls::strStromfaktor, kHardStromfaktor, EHardControl::Stromfaktor},
+    {&SHardControls::strMaxDrehzahl, kHardMaxDrehzahl, EHardControl::MaxDrehzahl},
+    {&SHardControls::strStromreglerzeit, kHardStromreglerzeit, EHardControl::Stromreglerzeit},
+    {&SHardControls::strTrennzeit, kHardTrennzeit, EHardControl::Trennzeit},
+    {&SHardControls::strVerknuepfzeit, kHardVerknuepfzeit, EHardControl::Verknuepfzeit},
+};
+
+// The dialog framework's range message.
+std::string RangeText(int64_t lo, int64_t hi) {
+    return "Geben Sie bitte eine ganze Zahl zwischen " + std::to_string(lo) + " und " +
+           std::to_string(hi) + " ein.";
+}
+
+// The whole text must be an integer within lo..hi; blanks around it are allowed.
+bool ParseInRange(std::string_view text, int64_t lo, int64_t hi, int64_t& value) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size() && value >= lo &&
+           value <= hi;
+}
+
+} // namespace
+
+const char* CPageHard::AdresseLabel(int kind) {
+    if (kind == kFeldbusCANOpen) return "Node-ID:";
+    if (kind == kFeldbusEtherCAT) return "EtherCATadr:";
+    return "Busadresse:";
+}
+
+void CPageHard::AdresseRange(int kind, int64_t& lo, int64_t& hi) {
+    lo = 2;
+    hi = 126;
+    if (kind == kFeldbusCANOpen) {
+        lo = 1;
+        hi = 127;
+    } else if (kind == kFeldbusEtherCAT) {
+        lo = 0;
+        hi = 65535;
+    }
+}
+
+bool CPageHard::ControlVisible(EHardControl control, int kind) {
+    const SControlRule* r = Rule(control);
+    return r && kind >= 0 && kind <= kFeldbusEtherCAT && (r->m_nKinds & (1u << kind)) != 0;
+}
+
+bool CPageHard::ControlEnabled(EHardControl control) const {
+    const SControlRule* r = Rule(control);
+    return r && m_nLevel < 32 && (r->m_nLevels & (1u << m_nLevel)) != 0;
+}
+
+SHardControls CPageHard::Controls() const {
+    SHardControls c;
+    c.strMaxMoment = std::to_string(TorqueFromValue(m_aHard[kHardMaxMoment]));
+    for (const auto& e : kNumberEdits)
+        c.*e.m_pText = std::to_string(m_aHard[size_t(e.m_nIndex)]);
+    c.bRichtungsumkehr = m_aHard[kHardRichtungsumkehr] != 0;
+    c.bBremse = m_aHard[kHardBremseVorhanden] != 0;
+    c.nFeldbus = GetFeldbusKind();
+    c.strAdresse = std::to_string(m_feldbus.m_nAdresse);
+    c.nBaud = int(m_feldbus.m_nBaud);
+    c.bDiagnose = (m_feldbus.m_nFlags & 1) != 0;
+    c.nBetriebsart = int(m_feldbus.m_nBetriebsart);
+    c.bFuehrungSperren = m_feldbus.m_nFuehrungSperren != 0;
+    c.bEndgeraet = (m_feldbus.m_nFlags & 2) != 0;
+    return c;
+}
+
+bool CPageHard::TakeControls(const SHardControls& c, SHardRefusal& refusal) {
+    THardBlock hard = m_aHard;
+    SFeldbus bus = m_feldbus;
+    const auto refuse = [&refusal](EHardControl control, int64_t lo, int64_t hi) {
+        refusal.eControl = control;
+        refusal.strText = RangeText(lo, hi);
+        return false;
+    };
+    int64_t lo = 0, hi = 0, value = 0;
+
+    if (c.strMaxMoment) {
+        // Shown in mNm: the limit is the torque of the drive's maximum.
+        GetRange(kHardMaxMoment, lo, hi);
+        const int64_t maxTorque = TorqueFromValue(hi);
+        if (!ParseInRange(*c.strMaxMoment, 0, maxTorque, value))
+            return refuse(EHardControl::MaxMoment, 0, maxTorque);
+        hard[kHardMaxMoment] = uint32_t(ValueFromTorque(double(value)));
+    }
+    for (const auto& e : kNumberEdits) {
+        const auto& text = c.*e.m_pText;
+        if (!text) continue;
+        GetRange(e.m_nIndex, lo, hi);
+        if (!ParseInRange(*text, lo, hi, value)) return refuse(e.m_eControl, lo, hi);
+        hard[size_t(e.m_nIndex)] = uint32_t(value);
+    }
+    hard[kHardRichtungsumkehr] = c.bRichtungsumkehr ? 1 : 0;
+    hard[kHardBremseVorhanden] = c.bBremse ? 1 : 0;
+
+    const int kind = GetFeldbusKind();
+    const bool kindChanged = c.nFeldbus != kind;
+    if (!kindChanged) {
+        if (c.strAdresse && ControlVisible(EHardControl::Adresse, kind)) {
+            AdresseRange(kind, lo, hi);
+            if (!ParseInRange(*c.strAdresse, lo, hi, value))
+                return refuse(EHardControl::Adresse, lo, hi);
+            bus.m_nAdresse = uint32_t(value);
+        }
+        const int baudCount =
+            kind == kFeldbusCANOpen ? int(kBaudCanNamen.size()) : int(kBaudBusNamen.size());
+        if (ControlVisible(EHardControl::Baudrate, kind) && c.nBaud >= 0 && c.nBaud < baudCount)
+            bus.m_nBaud = uint32_t(c.nBaud);
+        if (ControlVisible(EHardControl::Diagnose, kind)) {
+            bus.m_nFlags = (bus.m_nFlags & ~1u) | (c.bDiagnose ? 1u : 0u);
+            if (c.nBetriebsart >= 0 && c.nBetriebsart < int(kBetriebsartNamen.size()))
+                bus.m_nBetriebsart = uint32_t(c.nBetriebsart);
+            bus.m_nFuehrungSperren = c.bFuehrungSperren ? 1 : 0;
+        }
+        if (ControlVisible(EHardControl::Endgeraet, kind))
+            bus.m_nFlags = (bus.m_nFlags & ~2u) | (c.bEndgeraet ? 2u : 0u);
+    }
+
+    m_aHard = hard;
+    m_feldbus = bus;
+    FeedConversion();
+    refusal = {};
+    if (kindChanged) SetFeldbusKind(c.nFeldbus);
+    return true;
+}
