@@ -35,6 +35,17 @@ public:
     virtual void SetOptions(uint32_t bits) = 0;
     virtual void SetFeatures(uint32_t bits) = 0;
     virtual void SetHardware(uint32_t bits) = 0;
+    // Number of I/O-bus modules and the local I/O variant, kept with the settings.
+    virtual int GetIoBus() const { return 0; }
+    virtual int Get3IOs() const { return 0; }
+    // The monitors' polling period in ms (settings); 0 = none.
+    virtual uint32_t GetPollPeriod() const { return 0; }
+    // Exchange on behalf of a monitor (SendCommand, or SendFilled when filled), with the
+    // result notice posted back to it; false when the window does not exist.
+    virtual bool RequestExchange(uint16_t code, CPageSvx* page, bool filled) {
+        (void)code, (void)page, (void)filled;
+        return false;
+    }
 
     // The person in front of the program (dialogs, wait cursor).
     virtual CUiHost* Ui() = 0;

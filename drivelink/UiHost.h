@@ -36,6 +36,16 @@ public:
         return false;
     }
 
+    // The "Passwort ändern" dialog: old, new and confirmed password (each at most 8
+    // characters, hidden). False = cancelled.
+    virtual bool AskChangePassword(std::string& oldPassword, std::string& newPassword,
+                                   std::string& confirmation) {
+        (void)oldPassword;
+        (void)newPassword;
+        (void)confirmation;
+        return false;
+    }
+
     // Choice of one drive from the list ("Antrieb wählen"); -1 = cancelled.
     virtual int ChooseDrive(const std::vector<std::string>& entries) {
         (void)entries;

@@ -21,22 +21,22 @@ const Case kCases[] = {
     {"/o3 /l /tmp/a.mkd /p geheim COM2", true, 3, "/tmp/a.mkd", "geheim", "COM2"},
     {"-O3,-L,/tmp/a.mkd,-P,x,COM2", true, 3, "/tmp/a.mkd", "x", "COM2"},
     {"-o3\t-l\t/tmp/a.mkd\tCOM2", true, 3, "/tmp/a.mkd", "", "COM2"},
-    {"-o3 -l /tmp/a.mkd", false},                      // no interface name
-    {"-o5 -l /tmp/a.mkd COM2", false},                 // level out of range
-    {"-o0 -l /tmp/a.mkd COM2", false},                 // level out of range
+    {"-o3 -l /tmp/a.mkd", false},      // no interface name
+    {"-o5 -l /tmp/a.mkd COM2", false}, // level out of range
+    {"-o0 -l /tmp/a.mkd COM2", false}, // level out of range
     {"-o2 -o3 -l /tmp/a.mkd COM2", true, 2, "/tmp/a.mkd", "", "COM2"},
     {"-o4 -s /tmp/a.mkd COM2", true, 1, "/tmp/a.mkd", "", "COM2"}, // s is always level 1
     {"-s \"/tmp/mit blank.mkd\" COM1", true, 1, "/tmp/mit blank.mkd", "", "COM1"},
-    {"-s \"/tmp/a.mkd\"x COM1", false},                // letter after a closing quote
-    {"-s /tmp/a.mkd COM1 -p x", false},                // interface name must come last
+    {"-s \"/tmp/a.mkd\"x COM1", false}, // letter after a closing quote
+    {"-s /tmp/a.mkd COM1 -p x", false}, // interface name must come last
     {"-s /tmp/a.mkd COM1 COM2", false},
-    {"-l -p x /tmp/a.mkd COM1", false},                // option while one waits
-    {"-o2 -l /tmp/a.mkd -p", false},                   // option waits at the end
+    {"-l -p x /tmp/a.mkd COM1", false},                             // option while one waits
+    {"-o2 -l /tmp/a.mkd -p", false},                                // option waits at the end
     {"-xo2 -l /tmp/a.mkd COM1", true, 2, "/tmp/a.mkd", "", "COM1"}, // unknown letter skipped
-    {"-o2 COM1", false},                               // no file
-    {"-l /tmp/a.mkd COM1", false},                     // no level
+    {"-o2 COM1", false},                                            // no file
+    {"-l /tmp/a.mkd COM1", false},                                  // no level
     {"-s /tmp/a.mkd /dev/pts/7", true, 1, "/tmp/a.mkd", "", "/dev/pts/7"},
-    {"-s /tmp/a.mkd \"\"", false},                     // empty interface name
+    {"-s /tmp/a.mkd \"\"", false}, // empty interface name
     {"-s a.mkd SV955", true, 1, "a.mkd", "", "SV955"},
     {"--help", false},
 };
@@ -49,8 +49,7 @@ TEST(CommandLine, Grammar) {
         ASSERT_EQ(batch, c.batch);
         if (!batch) continue;
         EXPECT_EQ(args.m_nLevel, c.level);
-        std::filesystem::path expected =
-            std::filesystem::absolute(c.file).lexically_normal();
+        std::filesystem::path expected = std::filesystem::absolute(c.file).lexically_normal();
         EXPECT_EQ(args.m_strFile, expected.string());
         EXPECT_EQ(args.m_strPassword, c.password);
         EXPECT_EQ(args.m_strPort, c.port);

@@ -1,0 +1,117 @@
+// The application's menu commands that need no dialog of the window, dispatched by a table.
+#include "app/MenuTable.h"
+#include "app/SvxApp.h"
+#include "drivelink/StringTable.h"
+
+namespace {
+
+using namespace svx::menu;
+
+constexpr uint32_t kHwIOErweiterung = 0x4;
+constexpr uint32_t kHwFieldbus = 0xCB;
+constexpr uint32_t kHwIOBus = 0x200;
+constexpr uint32_t kHwIO = 0x100;
+
+} // namespace
+
+bool CSvxApp::OnCommand(unsigned id) {
+    struct CCommand {
+        unsigned id;
+        void (CSvxApp::*run)();
+    };
+    static constexpr CCommand kCommands[] = {
+        {kStop, &CSvxApp::OnStop},
+        {kStart, &CSvxApp::OnStart},
+        {kStepEin, &CSvxApp::OnStepOn},
+        {kStepAus, &CSvxApp::OnStepOff},
+        {kStepWeiter, &CSvxApp::OnStepNext},
+        {kIO, &CSvxApp::OnToggleIO},
+        {kIOErweiterung, &CSvxApp::OnToggleIOErweiterung},
+        {kIOBus, &CSvxApp::OnToggleIOBus},
+        {kSave, &CSvxApp::OnSaveCommand},
+    };
+    for (const CCommand& c : kCommands)
+        if (c.id == id) {
+            (this->*c.run)();
+            return true;
+        }
+    switch (id) {
+    case kAutosave:
+        m_dlg.ToggleAutosave();
+        return true;
+    case kKopieren:
+    case kEinfuegen:
+    case kLoeschen:
+    case kOptionen:
+        OnClipboard(id);
+        return true;
+    case kFeldbus:
+    case kNoAction:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CSvxApp::OnStop() {
+    ErrorBox(!Link().StopMotion(), 210);
+}
+
+void CSvxApp::OnStart() {
+    if (m_dlg.GetAccessLevel() < 2) return;
+    // The motion records page names the record; until it says otherwise record 0.
+    ErrorBox(!Link().StartMotion(m_dlg.StartRecord()), 210);
+}
+
+void CSvxApp::OnStepOn() {
+    if (m_dlg.GetAccessLevel() >= 2) Link().SingleStep(true);
+}
+
+void CSvxApp::OnStepOff() {
+    if (m_dlg.GetAccessLevel() >= 2) Link().SingleStep(false);
+}
+
+void CSvxApp::OnStepNext() {
+    if (m_dlg.GetAccessLevel() >= 2) Link().StepNext();
+}
+
+void CSvxApp::OnToggleIO() {
+    if (!m_dlg.CanLeavePage()) return;
+    m_dlg.SetHardware(m_dlg.GetHardware() ^ kHwIO);
+    m_dlg.RebuildTabs();
+}
+
+void CSvxApp::OnToggleIOErweiterung() {
+    if (!m_dlg.CanLeavePage()) return;
+    uint32_t hw = m_dlg.GetHardware() ^ kHwIOErweiterung;
+    if (hw & kHwFieldbus) hw &= ~kHwFieldbus;
+    m_dlg.SetHardware(hw);
+    m_dlg.RebuildTabs();
+}
+
+void CSvxApp::OnToggleIOBus() {
+    if (!m_dlg.CanLeavePage()) return;
+    m_dlg.SetHardware(m_dlg.GetHardware() ^ kHwIOBus);
+    m_dlg.SetIoBus(0);
+    m_dlg.RebuildTabs();
+}
+
+void CSvxApp::OnClipboard(unsigned id) {
+    CPageSvx* page = m_dlg.Page(m_dlg.CurrentPage());
+    if (!page) return;
+    if (id == kKopieren)
+        page->CanCopy(1);
+    else if (id == kEinfuegen)
+        page->CanPaste(1);
+    else if (id == kLoeschen)
+        page->CanDelete(1);
+    else
+        page->CanOptions(1);
+}
+
+void CSvxApp::OnSaveCommand() {
+    CPageSvx* page = m_dlg.Page(m_dlg.CurrentPage());
+    if (!page) return;
+    if (page->GetView() && !page->GetView()->TakeFields()) return;
+    page->OnSaveCommand(1, -1);
+}

@@ -1,0 +1,100 @@
+#include "app/Settings.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+
+#include "drivelink/StringTable.h"
+#include "platform/ProfileFile.h"
+
+using namespace svx::settings;
+
+namespace {
+
+// The leading decimal number of a value (with an optional sign), as the profile's integer
+// read gives it; def when the key is missing.
+long long ReadInt(const CProfileDoc& doc, const char* section, const char* key, long long def) {
+    if (!doc.HasKey(section, key)) return def;
+    std::string v = doc.GetValue(section, key, "");
+    const char* p = v.c_str();
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    return std::strtoll(p, nullptr, 10);
+}
+
+std::string EnvOr(const char* name, const std::string& def) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::string(v) : def;
+}
+
+} // namespace
+
+std::string CSettings::DefaultPath() {
+    std::string ini = EnvOr("PENDRAVISOR_INI", "");
+    if (!ini.empty()) return ini;
+    std::string base = EnvOr("XDG_CONFIG_HOME", "");
+    if (base.empty()) base = EnvOr("HOME", ".") + "/.config";
+    return base + "/pendravisor/Pendravisor.ini";
+}
+
+bool CSettings::ReadFrom(CProfileDoc& doc) {
+    bool added = false;
+    m_nOptions = uint32_t(ReadInt(doc, kAntrieb, kOptions, 0));
+    m_nHardware = uint32_t(ReadInt(doc, kAntrieb, kHardware, 0));
+    m_nIoBus = int(ReadInt(doc, kAntrieb, kIoBus, 0));
+    m_n3IOs = int(ReadInt(doc, kAntrieb, k3IOs, 0));
+
+    m_strPort = doc.GetValue(kCom, kComNr, "");
+    if (m_strPort.empty()) {
+        m_strPort = svx::LoadString(104);
+        doc.WriteString(kCom, kComNr, m_strPort.c_str());
+        added = true;
+    }
+    // A bare number is a COM port number.
+    if (std::isdigit(static_cast<unsigned char>(m_strPort[0]))) m_strPort = "COM" + m_strPort;
+
+    m_strConfigFile = doc.GetValue(kSystem, kLc, "");
+    m_strHelpFile = doc.GetValue(kSystem, kHelpFile, "");
+    if (m_strHelpFile.empty()) {
+        m_strHelpFile = svx::LoadString(188);
+        doc.WriteString(kSystem, kHelpFile, m_strHelpFile.c_str());
+        added = true;
+    }
+    // -1, also as 4294967295, means the period was never set.
+    long long period = ReadInt(doc, kSystem, kPeriod, -1);
+    if (period == -1 || period == 0xFFFFFFFFLL)
+        m_nPeriod = uint32_t(std::atoi(svx::LoadString(118)));
+    else
+        m_nPeriod = uint32_t(period);
+    return added;
+}
+
+void CSettings::WriteTo(CProfileDoc& doc) const {
+    doc.WriteString(kCom, kComNr, m_strPort.c_str());
+    doc.WriteString(kSystem, kLc, m_strConfigFile.c_str());
+    doc.WriteString(kSystem, kPeriod, std::to_string(m_nPeriod).c_str());
+    doc.WriteString(kAntrieb, kOptions, std::to_string(int32_t(m_nOptions)).c_str());
+    doc.WriteString(kAntrieb, kHardware, std::to_string(int32_t(m_nHardware)).c_str());
+    doc.WriteString(kAntrieb, kIoBus, std::to_string(m_nIoBus).c_str());
+    doc.WriteString(kAntrieb, k3IOs, std::to_string(m_n3IOs).c_str());
+}
+
+bool CSettings::Read(const std::string& path) {
+    CProfileDoc doc;
+    bool ok = doc.Load(path);
+    if (ReadFrom(doc) && ok) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+        ok = doc.Save(path);
+    }
+    return ok;
+}
+
+bool CSettings::Write(const std::string& path) const {
+    CProfileDoc doc;
+    if (!doc.Load(path)) return false;
+    WriteTo(doc);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    return doc.Save(path);
+}

@@ -1,0 +1,254 @@
+#include "drivelink/PageMain.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "drivelink/Intelhex.h"
+#include "drivelink/StringTable.h"
+#include "drivelink/SvxConnection.h"
+#include "drivelink/SvxHost.h"
+#include "drivelink/UiHost.h"
+#include "platform/Library.h"
+
+namespace {
+
+constexpr const char* kAdapterLibrary = "libprofi32sv955.so";
+constexpr uint16_t kCodeIdentity = 0x0001;
+constexpr uint16_t kCodeOptions = 0x000E;
+constexpr uint16_t kCodeChangePassword = 0x1009;
+constexpr uint16_t kCodeLogout = 0xFE00;
+constexpr uint8_t kAllOptions = 0x1F;
+constexpr uint32_t kFeatureOptionList = 0x100;
+constexpr uint32_t kOptionHardwareWord = 1u << 16;
+constexpr uint32_t kHardwareFromWord = 0x3; // kept only where the drive's word has them
+
+} // namespace
+
+const CPageMain::CEnable CPageMain::kEnable[] = {
+    {kIdChangePassword, 1, 0x3C},
+    {kIdPort, 1, 0x01},
+    {0, 0, 0},
+};
+
+const char* const CPageMain::kLevelCaptions[kLevels] = {
+    "&Offline",        "Online Level &1", "Online Level &2",
+    "Online Level &3", "Online Level &4", "&Service",
+};
+
+bool CPageMain::IsEnabled(int controlId, int level) {
+    for (const CEnable* e = kEnable; e->id != 0; ++e)
+        if (e->id == controlId) return (e->levels & (1u << level)) != 0;
+    return true;
+}
+
+std::string CPageMain::ToUpper(std::string text) {
+    for (char& c : text)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+int CPageMain::HostLevel() const {
+    return m_pDlg ? m_pDlg->GetAccessLevel() : 0;
+}
+CUiHost* CPageMain::Ui() const {
+    return m_pDlg ? m_pDlg->Ui() : nullptr;
+}
+
+void CPageMain::ShowView() {
+    if (m_pView) m_pView->ShowFields();
+}
+
+// --- notifications and records ---------------------------------------------------------
+
+bool CPageMain::Notify(uint32_t value) {
+    if ((value & 0x200) && m_pSetup) {
+        CSvxConnection& link = m_pSetup->Link();
+        if (link.WriteBlock(this, kCodeOptions) && !link.ReadBlock(this, kCodeOptions))
+            return false;
+        if (!link.ReadBlock(link.GetPage(ESvxPage::Service), kCodeIdentity)) return false;
+    }
+    if (m_pView && value < 256) {
+        m_nChecked = int(value);
+        ShowView();
+    }
+    return CPageSvx::Notify(value);
+}
+
+int CPageMain::OnInitPage(int index) {
+    m_nChecked = HostLevel();
+    if (m_pSetup) m_pSetup->Link().SetPortName(m_strPort);
+    return CPageSvx::OnInitPage(index);
+}
+
+uint32_t CPageMain::ExchangeRecord(CIntelHex& rec) {
+    uint16_t code = rec.GetCode();
+    if ((code >= 0xFF00 && code <= 0xFF03) || code == kCodeLogout || code == kCodeChangePassword)
+        return code;
+    if (code != kCodeOptions || !m_pDlg) return 0;
+    if (rec.GetCount() == 0) {
+        m_pDlg->SetOptions(0);
+        rec.AddByte(kAllOptions);
+        return code;
+    }
+    if (rec.GetCount() < 2) return 0;
+    uint16_t word = 0;
+    rec.TakeWord(word);
+    uint32_t options = 0;
+    int listed = rec.GetCount();
+    for (uint8_t bit = 0; rec.TakeByte(bit);)
+        if (bit < 32) options |= 1u << bit;
+    uint32_t hardware = m_pDlg->GetHardware();
+    if (options & kOptionHardwareWord)
+        hardware = word;
+    else
+        hardware &= ~(kHardwareFromWord & ~uint32_t(word));
+    if (listed > 0) m_pDlg->SetFeatures(m_pDlg->GetFeatures() | kFeatureOptionList);
+    m_pDlg->SetOptions(options);
+    m_pDlg->SetHardware(hardware);
+    return code;
+}
+
+// --- bus identification ----------------------------------------------------------------
+
+bool CPageMain::GetScanLine(std::string& line) {
+    if (m_bScanning || !m_pSetup) return false;
+    if (m_pSetup->Link().GetBusAddress() != CSvxConnection::kNoBusAddress) return false;
+    line = CSvxConnection::kScanLine;
+    return true;
+}
+
+bool CPageMain::EvaluateScan(const std::string& reply) {
+    if (m_bScanning) return true;
+    if (reply.empty() || reply.back() != '@') return false;
+    size_t colon = reply.find(':');
+    if (colon == std::string::npos || colon + 3 + 8 > reply.size()) return true;
+    std::string hex = reply.substr(colon + 3, 8);
+    if (!std::all_of(hex.begin(), hex.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        return true;
+    uint32_t v = uint32_t(std::strtoul(hex.c_str(), nullptr, 16));
+    unsigned hi = v >> 24, lo = (v >> 16) & 0xFF, n = (v >> 8) & 0xFF, c = v & 0xFF;
+    if (hi != 0x10 || lo != 0x01 || n + c != 0xEF) return true;
+
+    CSvxConnection& link = m_pSetup->Link();
+    if (n < 2) {
+        link.SetBusAddress(CSvxConnection::kNoBusAddress);
+        return true;
+    }
+    m_bScanning = true;
+    std::vector<std::string> texts;
+    std::vector<int> addresses;
+    for (unsigned a = 1; a <= n; ++a) {
+        link.SetBusAddress(int(a));
+        if (!link.Open(1, "") || !link.ReadIdentity()) continue;
+        auto* id = dynamic_cast<CDriveIdentity*>(link.GetPage(ESvxPage::Service));
+        std::string text = id ? id->GetIdentityText() : std::string();
+        if (text.empty()) text = "Antrieb " + std::to_string(a);
+        texts.push_back(text);
+        addresses.push_back(int(a));
+    }
+    int chosen = Ui() ? Ui()->ChooseDrive(texts) : -1;
+    if (chosen >= 0 && chosen < int(addresses.size())) link.SetBusAddress(addresses[chosen]);
+    m_bScanning = false;
+    return true;
+}
+
+// --- user actions ----------------------------------------------------------------------
+
+void CPageMain::OnPortChanged(const std::string& name) {
+    m_strPort = name;
+    if (m_pSetup) m_pSetup->Link().SetPortName(name);
+}
+
+void CPageMain::OnLevelClicked(int level) {
+    if (!m_pSetup || level < 0 || level >= kLevels) return;
+    int current = HostLevel();
+    if (level == 0) {
+        if (current != 0) {
+            m_pSetup->Link().Logout();
+            m_pSetup->Link().Close();
+            m_pSetup->SetAccessLevel(0);
+        }
+        RestoreRadios();
+        return;
+    }
+    // Level 4 and service log in with the same code: switching between them sends nothing.
+    if ((level == 4 && current == 5) || (level == 5 && current == 4)) {
+        m_pSetup->SetAccessLevel(level);
+        m_nChecked = level;
+        ShowView();
+        return;
+    }
+    ChangeLevel(level);
+}
+
+void CPageMain::ChangeLevel(int level) {
+    int current = HostLevel();
+    if (level == current) return;
+    m_nChecked = -1;
+    ShowView();
+    std::string password;
+    if (level != 1 && level >= current) {
+        if (!Ui() || !Ui()->AskPassword("Passwort eingeben", password)) {
+            RestoreRadios();
+            return;
+        }
+        password = ToUpper(password.substr(0, kMaxPassword));
+    }
+    CSvxConnection& link = m_pSetup->Link();
+    CWaitCursor wait(Ui());
+    if (link.Open(std::min(level, 4), password) && m_pSetup->RefreshFromDrive(false, level)) {
+        m_pSetup->SetAccessLevel(level);
+        m_nChecked = level;
+        ShowView();
+        return;
+    }
+    ErrorBox(211);
+    RestoreRadios();
+}
+
+void CPageMain::RestoreRadios() {
+    m_nChecked = HostLevel();
+    ShowView();
+    if (m_pSetup && m_nChecked == 0 &&
+        m_pSetup->Link().GetBusAddress() == CSvxConnection::kNoBusAddress)
+        m_pSetup->Link().Close();
+}
+
+void CPageMain::ErrorBox(unsigned fallbackId) {
+    if (!Ui()) return;
+    std::string text = m_pDlg ? m_pDlg->LastErrorText() : std::string();
+    if (text.empty()) text = svx::LoadString(fallbackId);
+    Ui()->MessageBox(text, EMsgIcon::Stop);
+}
+
+void CPageMain::OnChangePassword() {
+    if (!m_pSetup || !Ui()) return;
+    std::string oldPw, newPw, confirm;
+    if (!Ui()->AskChangePassword(oldPw, newPw, confirm)) return;
+    oldPw = ToUpper(oldPw.substr(0, kMaxPassword));
+    newPw = ToUpper(newPw.substr(0, kMaxPassword));
+    confirm = ToUpper(confirm.substr(0, kMaxPassword));
+    if (newPw != confirm) {
+        Ui()->MessageBox(svx::LoadString(227), EMsgIcon::Warning);
+        return;
+    }
+    if (m_pSetup->Link().ChangePassword(oldPw, newPw))
+        Ui()->MessageBox(svx::LoadString(212), EMsgIcon::Information);
+    else
+        ErrorBox(210);
+}
+
+std::vector<svx::SSerialPortInfo> CPageMain::InterfaceList() const {
+    std::vector<svx::SSerialPortInfo> list = svx::ListSerialPorts();
+    svx::CLibrary adapter;
+    if (adapter.Load(kAdapterLibrary)) list.push_back({CSvxConnection::kProfibusName, {}});
+    // The stored name stays choosable even when it is not (or no longer) found.
+    bool stored = m_strPort.empty();
+    for (const auto& p : list)
+        stored = stored || p.strName == m_strPort;
+    if (!stored) list.push_back({m_strPort, {}});
+    return list;
+}

@@ -1,0 +1,107 @@
+#include "app/Settings.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "platform/ProfileFile.h"
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = std::filesystem::temp_directory_path() /
+                ("svx_settings_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_dir);
+        m_path = (m_dir / "sub" / "Pendravisor.ini").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    void Write(const std::string& text) {
+        std::filesystem::create_directories(std::filesystem::path(m_path).parent_path());
+        std::ofstream(m_path, std::ios::binary) << text;
+    }
+    std::string Value(const char* section, const char* key) {
+        CProfileDoc doc;
+        doc.Load(m_path);
+        return doc.GetValue(section, key, "<none>");
+    }
+    std::filesystem::path m_dir;
+    std::string m_path;
+};
+
+TEST_F(SettingsTest, MissingFileGivesDefaultsAndWritesThemBack) {
+    CSettings s;
+    EXPECT_TRUE(s.Read(m_path));
+    EXPECT_EQ(s.m_nOptions, 0u);
+    EXPECT_EQ(s.m_nHardware, 0u);
+    EXPECT_EQ(s.m_strPort, "COM2");
+    EXPECT_EQ(s.m_strHelpFile, "Pendravisor.html");
+    EXPECT_EQ(s.m_nPeriod, 600u);
+    EXPECT_EQ(s.m_strConfigFile, "");
+    // The two defaults are written at once, as given.
+    EXPECT_EQ(Value("COM", "COMNR"), "2");
+    EXPECT_EQ(Value("SYSTEM", "HELPFILE"), "Pendravisor.html");
+    EXPECT_EQ(Value("SYSTEM", "PERIOD"), "<none>");
+}
+
+TEST_F(SettingsTest, StoredValuesAndTheirRules) {
+    struct Case {
+        const char* comnr;
+        const char* period;
+        const char* port;
+        uint32_t period_ms;
+    } cases[] = {
+        {"3", "250", "COM3", 250},
+        {"SV955", "-1", "SV955", 600},
+        {"/dev/ttyUSB0", "4294967295", "/dev/ttyUSB0", 600},
+        {"COM1", "0", "COM1", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.comnr);
+        Write(std::string("[Antrieb]\r\nOptions=512\r\nHardware=64\r\nIO-Bus=2\r\n3IOs=1\r\n"
+                          "[COM]\r\nCOMNR=") +
+              c.comnr + "\r\n[SYSTEM]\r\nPERIOD=" + c.period + "\r\nLC=/tmp/x.mkd\r\n");
+        CSettings s;
+        EXPECT_TRUE(s.Read(m_path));
+        EXPECT_EQ(s.m_strPort, c.port);
+        EXPECT_EQ(s.m_nPeriod, c.period_ms);
+        EXPECT_EQ(s.m_nOptions, 512u);
+        EXPECT_EQ(s.m_nHardware, 64u);
+        EXPECT_EQ(s.m_nIoBus, 2);
+        EXPECT_EQ(s.m_n3IOs, 1);
+        EXPECT_EQ(s.m_strConfigFile, "/tmp/x.mkd");
+    }
+}
+
+TEST_F(SettingsTest, WriteKeepsHelpFileAndStoresTheRest) {
+    Write("[SYSTEM]\r\nHELPFILE=/opt/eigene.html\r\n[Fremd]\r\nA=1\r\n");
+    CSettings s;
+    s.Read(m_path);
+    s.m_strPort = "COM3";
+    s.m_nOptions = 0x80000001u;
+    s.m_nPeriod = 300;
+    s.m_strConfigFile = "/tmp/Stör.mkd";
+    ASSERT_TRUE(s.Write(m_path));
+    EXPECT_EQ(Value("COM", "COMNR"), "COM3");
+    EXPECT_EQ(Value("SYSTEM", "HELPFILE"), "/opt/eigene.html");
+    EXPECT_EQ(Value("Fremd", "A"), "1");
+    CSettings back;
+    back.Read(m_path);
+    EXPECT_EQ(back.m_nOptions, 0x80000001u);
+    EXPECT_EQ(back.m_nPeriod, 300u);
+    EXPECT_EQ(back.m_strConfigFile, "/tmp/Stör.mkd");
+}
+
+TEST_F(SettingsTest, EnvironmentNamesTheFile) {
+    ::setenv("PENDRAVISOR_INI", m_path.c_str(), 1);
+    EXPECT_EQ(CSettings::DefaultPath(), m_path);
+    ::unsetenv("PENDRAVISOR_INI");
+    ::setenv("XDG_CONFIG_HOME", "/tmp/xdg", 1);
+    EXPECT_EQ(CSettings::DefaultPath(), "/tmp/xdg/pendravisor/Pendravisor.ini");
+}
+
+} // namespace
