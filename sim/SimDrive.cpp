@@ -123,7 +123,7 @@ void CSimDrive::StatusBlock(CIntelHex& out, bool extended) const {
     bool brake = m_anGroup[kGroupHard][9] != 0;
     out.AddByte(brake ? 24 : 0);
     out.AddWord(uint16_t(565 - std::lround(25 * load)));
-    out.AddWord(i16(38 + 6 * load + std::fmod(m_dMinutes, 1.0)));
+    out.AddWord(i16(38 + 6 * load));
     out.AddWord(i16(31 + 20 * load));
     out.AddWord(i16(torque));
     out.AddWord(i16(speed));
