@@ -158,15 +158,15 @@ float ScanFloat(std::string_view text) {
     }
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) return 0;
     float value = 0;
-    const char* first = text.data() + pos;
-    const auto [end, ec] = std::from_chars(first, text.data() + text.size(), value);
-    if (ec == std::errc::result_out_of_range) {
+    const auto res = std::from_chars(text.data() + pos, text.data() + text.size(), value);
+    if (res.ec == std::errc::result_out_of_range) {
         // "%f" gives infinity for a number too large, zero for one too small.
-        value = std::fabs(value) > 1 ? std::numeric_limits<float>::infinity() : 0.0f;
-    } else if (ec != std::errc()) {
+        const std::string_view number(text.data() + pos, size_t(res.ptr - (text.data() + pos)));
+        const bool tiny = number.find("e-") != number.npos || number.find("E-") != number.npos;
+        value = tiny ? 0.0f : std::numeric_limits<float>::infinity();
+    } else if (res.ec != std::errc()) {
         return 0;
     }
-    (void)end;
     return negative ? -value : value;
 }
 
@@ -174,13 +174,13 @@ std::string FormatFixed(double value, int digits) {
     char buf[400];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed,
                                    std::clamp(digits, 0, 6));
-    return std::string(buf, res.ptr);
+    return res.ec == std::errc() ? std::string(buf, res.ptr) : std::string();
 }
 
 std::string FormatGeneral(double value) {
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
-    return std::string(buf, res.ptr);
+    return res.ec == std::errc() ? std::string(buf, res.ptr) : std::string();
 }
 
 bool ApplyEinheitRule(SSystemSettings& s) {

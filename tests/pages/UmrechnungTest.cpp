@@ -121,6 +121,8 @@ TEST(Umrechnung, FromUserIsLimitedTo2147483647Increments) {
     EXPECT_EQ(u.PositionFromUser(6e9f), 2147483647);
     EXPECT_EQ(u.PositionFromUser(-6e9f), -2147483647);
     EXPECT_EQ(u.PositionFromText("1e30"), 2147483647);
+    EXPECT_EQ(u.PositionFromText("-1e45"), -2147483647); // beyond single precision
+    EXPECT_EQ(u.PositionFromText("1e-50"), 0);
     EXPECT_EQ(u.SpeedFromText("-1e12"), -2147483647);
     EXPECT_EQ(u.PositionFromUser(0.0f), 0);
 }
