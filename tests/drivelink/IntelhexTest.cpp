@@ -18,6 +18,9 @@ TEST(Intelhex, FullRecordFormatsTo521CharactersAndRefusesMore) {
     for (int i = 0; i < 255; ++i)
         ASSERT_TRUE(rec.AddByte(uint8_t(i)));
     EXPECT_EQ(rec.Format().size(), 521u);
+    CIntelHex back;
+    EXPECT_TRUE(back.Parse(rec.Format()));
+    EXPECT_EQ(back.GetCount(), 255);
     EXPECT_FALSE(rec.AddByte(1));
     EXPECT_EQ(rec.GetCount(), 255);
     EXPECT_TRUE(rec.HasError());
@@ -32,6 +35,7 @@ TEST(Intelhex, AddWordNeedsTwoFreeBytes) {
 }
 
 struct ParseCase {
+    const char* name;
     const char* text;
     bool valid;
 };
@@ -43,15 +47,19 @@ TEST_P(IntelhexParse, AcceptsOnlyWellFormedRecords) {
     EXPECT_EQ(rec.Parse(GetParam().text), GetParam().valid) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, IntelhexParse,
-    ::testing::Values(ParseCase{":00100100EF", true}, ParseCase{":00100100EF\r", true},
-                      ParseCase{":00100100EE", false},    // wrong checksum
-                      ParseCase{":02000102abcd83", true}, // lower-case hex
-                      ParseCase{":00100100EF@", false},   // "@" straight after the record
-                      ParseCase{"00100100EF", false}, ParseCase{":0010010", false},
-                      ParseCase{":0G100100EF", false}, ParseCase{"", false},
-                      ParseCase{":FF000000", false}));
+INSTANTIATE_TEST_SUITE_P(Cases, IntelhexParse,
+                         ::testing::Values(ParseCase{"Plain", ":00100100EF", true},
+                                           ParseCase{"CarriageReturnAfter", ":00100100EF\r", true},
+                                           ParseCase{"WrongChecksum", ":00100100EE", false},
+                                           ParseCase{"LowerCaseHex", ":02000102abcd83", true},
+                                           ParseCase{"AtRightAfter", ":00100100EF@", false},
+                                           ParseCase{"BlankAfter", ":00100100EF ", false},
+                                           ParseCase{"NoColon", "00100100EF", false},
+                                           ParseCase{"Truncated", ":0010010", false},
+                                           ParseCase{"NotHex", ":0G100100EF", false},
+                                           ParseCase{"Empty", "", false},
+                                           ParseCase{"CountBeyondText", ":FF000000", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Intelhex, TakesBigEndianValuesAndRoundTrips) {
     CIntelHex rec;
