@@ -157,10 +157,8 @@ void OnStart(CSimRequest& req) {
     d.m_axis.Start(record);
 }
 
-void OnStop(CSimRequest& req) {
-    if (HasData(req)) return Fail(req, kErrBlock);
-    req.m_drive.m_axis.Stop();
-}
+// A stop is never refused for stray data: stopping must always work.
+void OnStop(CSimRequest& req) { req.m_drive.m_axis.Stop(); }
 
 void OnStore(CSimRequest& req) {
     req.m_nDelay_ms = req.m_drive.m_nStoreDelay_ms;
