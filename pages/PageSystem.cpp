@@ -343,7 +343,7 @@ bool CPageSystem::PutConfigValues(int putId, const CConfigValues& values,
         s[i] = values.GetSigned(i + 1);
     // A quantity the drive cannot carry in its 16 bits would arrive there as another number.
     for (ESystemField f : {kAntriebMenge, kAnwenderMenge})
-        if (s[f] < kMengeMin || s[f] > kMengeMax) return false;
+        if (s[f] < 0 || s[f] > 0xFFFF) return false;
     SetEdited(s);
     return true;
 }
