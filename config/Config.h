@@ -122,6 +122,11 @@ public:
     const std::string& GetPath() const { return m_strPath; }
     // errno of the last failed file access of Save or Load (0 when none).
     int GetErrno() const { return m_nErrno; }
+    // The message the caller shows for the last Save or Load: 0 after success, 215 after a
+    // failed load, 216 after a failed save.
+    static constexpr unsigned kIdLoadFailed = 215;
+    static constexpr unsigned kIdSaveFailed = 216;
+    unsigned GetFailureId() const { return m_nFailureId; }
 
     // Record operations used by the pages' SaveConfig / LoadConfig.
     bool DeleteSection(const SConfigSection& table);
@@ -166,6 +171,9 @@ public:
     CProfileDoc* Document() { return m_pDoc; }
 
 private:
+    bool SaveFile(const std::string& path, const std::vector<CPageSvx*>& pages);
+    bool LoadFile(const std::string& path, const std::vector<CPageSvx*>& pages);
+
     CSvxHost* m_pHost = nullptr;
     std::vector<CPageSvx*> m_pages;
     uint32_t m_dwVersion = 0;
@@ -176,6 +184,7 @@ private:
     std::string m_strPath;
     bool m_bSuccess = true;
     int m_nErrno = 0;
+    unsigned m_nFailureId = 0;
     CProfileDoc* m_pDoc = nullptr;
     CConfigValues m_values;
 };

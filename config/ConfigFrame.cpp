@@ -57,6 +57,18 @@ bool CConfig::Load(const std::string& path) {
 }
 
 bool CConfig::SaveAll(const std::string& path, const std::vector<CPageSvx*>& pages) {
+    bool ok = SaveFile(path, pages);
+    m_nFailureId = ok ? 0 : kIdSaveFailed;
+    return ok;
+}
+
+bool CConfig::LoadAll(const std::string& path, const std::vector<CPageSvx*>& pages) {
+    bool ok = LoadFile(path, pages);
+    m_nFailureId = ok ? 0 : kIdLoadFailed;
+    return ok;
+}
+
+bool CConfig::SaveFile(const std::string& path, const std::vector<CPageSvx*>& pages) {
     m_strPath = path;
     m_bSuccess = true;
     m_nErrno = 0;
@@ -84,7 +96,7 @@ bool CConfig::SaveAll(const std::string& path, const std::vector<CPageSvx*>& pag
     return true;
 }
 
-bool CConfig::LoadAll(const std::string& path, const std::vector<CPageSvx*>& pages) {
+bool CConfig::LoadFile(const std::string& path, const std::vector<CPageSvx*>& pages) {
     m_strPath = path;
     m_nErrno = 0;
     struct stat st {};

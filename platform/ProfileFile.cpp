@@ -13,6 +13,8 @@
 namespace {
 
 constexpr size_t npos = std::string::npos;
+// Profile files are a few kilobytes; anything this large is some other file picked by mistake.
+constexpr size_t kMaxFileBytes = 64u << 20;
 
 // Upper case of a Windows-1252 character: ASCII, the Latin-1 letters and the few letters of
 // 0x80..0x9F, so "GERÄTEKENNUNG" finds "Gerätekennung" as it does on Windows.
@@ -101,6 +103,12 @@ bool CProfileDoc::Load(const std::string& path) {
             return false;
         }
         if (n == 0) break;
+        if (bytes.size() + size_t(n) > kMaxFileBytes) {
+            // Not a profile file: refuse it rather than hold it all in memory.
+            ::close(fd);
+            errno = EFBIG;
+            return false;
+        }
         bytes.append(buf, size_t(n));
     }
     ::close(fd);

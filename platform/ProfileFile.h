@@ -14,7 +14,7 @@
 class CProfileDoc {
 public:
     // Reads the file. A missing file gives an empty document and true; any other failure
-    // gives false with errno kept.
+    // (also a file of more than 64 MiB) gives false with errno kept.
     bool Load(const std::string& path);
     // Writes the whole document atomically: a temporary file in the same folder is written,
     // flushed to disk and renamed over the file. False with errno kept when any step fails;

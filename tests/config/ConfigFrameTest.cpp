@@ -197,6 +197,7 @@ TEST_F(ConfigFrame, FailedSaveLeavesTheOldFile) {
     m_system.m_bSaveResult = false; // a page stops the save
     EXPECT_FALSE(m_config.Save(m_path));
     EXPECT_EQ(ReadBytes(m_path), old);
+    EXPECT_EQ(m_config.GetFailureId(), 216u);
 
     m_system.m_bSaveResult = true;
     errno = 0;
@@ -206,6 +207,12 @@ TEST_F(ConfigFrame, FailedSaveLeavesTheOldFile) {
 
     EXPECT_FALSE(m_config.Load(m_dir.File("fehlt.mkd")));
     EXPECT_EQ(m_config.GetErrno(), ENOENT);
+    EXPECT_EQ(m_config.GetFailureId(), 215u);
+    EXPECT_STREQ(svx::LoadString(m_config.GetFailureId()),
+                 "Fehler beim Laden der Konfiguration aufgetreten!");
+    m_system.m_bSaveResult = true;
+    EXPECT_TRUE(m_config.Save(m_path));
+    EXPECT_EQ(m_config.GetFailureId(), 0u);
 }
 
 TEST_F(ConfigFrame, RejectedRecordStopsTheLoadAtThatPage) {
