@@ -116,6 +116,8 @@ void CSvxConnection::ShowStatusFor(uint16_t code) {
             if (m_pDlg) m_pDlg->ShowStatusText(std::string());
             m_eStatusKind = EStatusKind::Cleared;
         }
+    } else {
+        m_eStatusKind = EStatusKind::Other;
     }
 }
 

@@ -112,10 +112,10 @@ public:
     // Controller request: code 32 with one 16-bit value.
     bool ControllerRequest(uint16_t value);
 
-    // Status-line kind remembered between exchanges.
-    enum class EStatusKind { None, Record, Cleared };
-
 private:
+    // What the status line last showed for a request: a motion record, nothing, or untouched.
+    enum class EStatusKind { None, Record, Cleared, Other };
+
     bool Attempts(CPageSvx* page, uint16_t code, int attempts, bool fill, bool dispatch);
     bool Echoed(uint32_t result, uint16_t code) const { return m_bReplied && result == code; }
     void Address(uint16_t code);

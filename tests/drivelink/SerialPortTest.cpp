@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -136,6 +137,35 @@ TEST_F(SerialPortTest, ASecondOpenOfTheSamePortNamesTheHolder) {
     EXPECT_NE(other.ErrorText().find("Prozess " + std::to_string(getpid())), std::string::npos)
         << other.ErrorText();
     EXPECT_EQ(other.GetHandle(), 0);
+}
+
+// The UUCP lock file: a stale one is taken over, a live one names its process, ours goes
+// with the port.
+TEST(SerialDevice, LockFileOfThePort) {
+    if (access("/var/lock", W_OK) != 0) GTEST_SKIP() << "/var/lock is not writable here";
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string path = ptsname(master);
+    std::string lock = "/var/lock/LCK.." + path.substr(5);
+    lock.replace(lock.find('/', 10), 1, "_");
+    auto writeLock = [&](long pid) { std::ofstream(lock) << "      " << pid << "\n"; };
+
+    writeLock(1); // a live process that is not us
+    svx::CSerialDevice dev;
+    EXPECT_FALSE(dev.Open(path));
+    EXPECT_EQ(dev.ErrorNumber(), EBUSY);
+    EXPECT_NE(dev.ErrorText().find("Prozess 1 "), std::string::npos) << dev.ErrorText();
+
+    writeLock(0x7FFFFFF0); // no such process
+    ASSERT_TRUE(dev.Open(path)) << dev.ErrorText();
+    long pid = 0;
+    std::ifstream(lock) >> pid;
+    EXPECT_EQ(pid, long(getpid()));
+    dev.Close();
+    EXPECT_NE(access(lock.c_str(), F_OK), 0);
+    close(master);
 }
 
 TEST(SerialDevice, MissingDeviceSaysSo) {

@@ -155,12 +155,13 @@ TEST_F(SvxConnectionTest, RequestsCarryTheBusAddress) {
 }
 
 TEST_F(SvxConnectionTest, StatusLineFollowsMotionRecordsAndPolls) {
-    for (uint16_t code : {0x105, 0x105, 0x106, 0x1000, 0x0000, 0x0005})
+    for (uint16_t code : {0x105, 0x105, 0x106, 0x1000, 0x0000, 0x0005, 0x0000, 0x0164})
         conn.SendCommand(nullptr, code);
     Events status;
     for (const auto& e : host.events)
         if (e.rfind("status", 0) == 0) status.push_back(e);
-    EXPECT_EQ(status, (Events{"status Fahrdatensatz 5", "status Fahrdatensatz 6", "status "}));
+    EXPECT_EQ(status,
+              (Events{"status Fahrdatensatz 5", "status Fahrdatensatz 6", "status ", "status "}));
 }
 
 struct LoginCase {
