@@ -73,6 +73,9 @@ public:
     // given, dispatch) or the reply code; 0 = no port, failed transfer or no reply;
     // kResultInvalid = broken reply; kResultError = error reply.
     uint32_t Transact(CPageSvx* target, bool noDispatch, int count = kBudget);
+    // Whether the last Transact brought a valid record back. A missing reply also gives 0,
+    // which is the code of the plain status poll: compare with the code only when this holds.
+    bool Replied() const { return m_bReplied; }
 
     // Page request patterns.
     bool SendCommand(CPageSvx* page, uint16_t code);
