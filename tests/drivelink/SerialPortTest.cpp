@@ -12,6 +12,8 @@
 #include <functional>
 #include <thread>
 
+#include "ScriptedLink.h"
+#include "drivelink/SvxConnection.h"
 #include "platform/SerialDevice.h"
 
 namespace {
@@ -137,6 +139,33 @@ TEST_F(SerialPortTest, ASecondOpenOfTheSamePortNamesTheHolder) {
     EXPECT_NE(other.ErrorText().find("Prozess " + std::to_string(getpid())), std::string::npos)
         << other.ErrorText();
     EXPECT_EQ(other.GetHandle(), 0);
+}
+
+// The connection over the real serial port: an exchange, then the drive's side hangs up.
+TEST(SerialConnection, AVanishedPortShowsTheSystemsText) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    CRecordingHost host;
+    CSvxConnection conn(&host);
+    conn.SetPortName(ptsname(master));
+    ASSERT_TRUE(conn.Open(-1, ""));
+    std::thread peer([&] {
+        char buf[64];
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 2000) > 0 && read(master, buf, sizeof buf) > 0)
+            (void)!write(master, ":020005001234B3\r@", 17);
+        if (poll(&p, 1, 2000) > 0) close(master); // the second request finds nobody
+    });
+    CScriptPage page;
+    page.nCode = 5;
+    EXPECT_TRUE(conn.SendCommand(&page, 5));
+    EXPECT_EQ(page.got.at(0), (std::vector<uint8_t>{0x12, 0x34}));
+    EXPECT_FALSE(conn.SendCommand(&page, 5));
+    peer.join();
+    ASSERT_FALSE(host.events.empty());
+    EXPECT_EQ(host.events.back().rfind("error 5 ", 0), 0u) << host.events.back();
 }
 
 // The UUCP lock file: a stale one is taken over, a live one names its process, ours goes
