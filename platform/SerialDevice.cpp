@@ -90,11 +90,12 @@ std::string CSerialDevice::Holder() const {
     while (dirent* e = readdir(proc)) {
         char* end = nullptr;
         long pid = std::strtol(e->d_name, &end, 10);
-        if (!end || *end || pid <= 0 || pid == self) continue;
+        if (!end || *end || pid <= 0) continue;
         std::string fdDir = std::string("/proc/") + e->d_name + "/fd";
         DIR* fds = opendir(fdDir.c_str());
         if (!fds) continue;
         while (dirent* f = readdir(fds)) {
+            if (pid == self && std::atoi(f->d_name) == m_fd) continue; // the failed open
             char link[PATH_MAX];
             ssize_t n = readlink((fdDir + "/" + f->d_name).c_str(), link, sizeof link - 1);
             if (n > 0 && device == std::string(link, size_t(n))) {
