@@ -1,0 +1,81 @@
+// The Service page against the virtual drive: what the page writes is what a fresh page reads
+// back, and a resolver warning answered "Nein" leaves the drive as it was.
+#include "PageHardFixture.h"
+
+#include <gtest/gtest.h>
+
+#include "pages/PageHard.h"
+#include "sim/SimBus.h"
+
+#include <memory>
+
+namespace {
+
+class CSimLine : public CBusPort {
+public:
+    explicit CSimLine(CSimBus& bus) : m_bus(bus) {}
+    bool Open(const std::string&) override { return true; }
+    bool Transfer(std::string& text, int) override {
+        text = m_bus.Exchange(text);
+        return true;
+    }
+
+private:
+    CSimBus& m_bus;
+};
+
+struct PageHardSim : ::testing::Test {
+    void SetUp() override {
+        host.m_conn.SetPort(std::make_unique<CSimLine>(bus));
+        host.m_conn.SetBusAddress(1);
+        host.m_conn.SetPage(ESvxPage::Service, &page);
+        page.SetMainDlg(&host);
+        ASSERT_TRUE(host.m_conn.Open(5, ""));
+        host.nLevel = 5;
+        ASSERT_TRUE(Refresh(page));
+    }
+
+    // The refresh as the program runs it: the identity first (the Setup page), then both phases.
+    bool Refresh(CPageHard& p) {
+        host.m_conn.SetPage(ESvxPage::Service, &p);
+        p.SetMainDlg(&host);
+        return host.m_conn.ReadIdentity() && p.Notify(5 + 0x200) && p.Notify(5 + 0x100);
+    }
+
+    CSimBus bus;
+    CTestHost host;
+    CPageHard page;
+};
+
+TEST_F(PageHardSim, EditsReachTheDrive) {
+    EXPECT_FALSE(page.GetKennung().empty());
+    const int kind = host.GetFieldbusKind();
+    ASSERT_NE(kind, kFeldbusKeiner);
+    SHardControls c = page.Controls();
+    c.strMaxDrehzahl = "2999";
+    c.strAdresse = "21";
+    SHardRefusal refusal;
+    ASSERT_TRUE(page.TakeControls(c, refusal)) << refusal.strText;
+    ASSERT_TRUE(page.UpdateDrive(1, -1)); // the save prompt answers "Ja"
+
+    CPageHard fresh;
+    ASSERT_TRUE(Refresh(fresh));
+    EXPECT_EQ(fresh.GetHard(kHardMaxDrehzahl), 2999u);
+    EXPECT_EQ(fresh.GetFeldbus().m_nAdresse, 21u);
+    EXPECT_EQ(fresh.GetHardAktuell(), page.GetHardAktuell());
+}
+
+TEST_F(PageHardSim, ResolverWarningAnsweredNeinWritesNothing) {
+    const THardBlock before = page.GetHardAktuell();
+    page.Hard()[kHardResolveroffset] = (before[kHardResolveroffset] + 100) % 4096;
+    page.Hard()[kHardMaxDrehzahl] = 2999;
+    host.m_ui.m_bWarningAnswer = false;
+    ASSERT_TRUE(page.UpdateDrive(1, -1));
+    EXPECT_EQ(host.m_ui.m_asWarnings.size(), 1u);
+
+    CPageHard fresh;
+    ASSERT_TRUE(Refresh(fresh));
+    EXPECT_EQ(fresh.GetHardAktuell(), before);
+}
+
+} // namespace
