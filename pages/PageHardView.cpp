@@ -193,26 +193,6 @@ PageHardView::~PageHardView() {
     if (m_page.GetView() == this) m_page.SetView(nullptr);
 }
 
-QLineEdit* PageHardView::Edit(EHardControl control) const {
-    auto it = m_controls.find(control);
-    return it == m_controls.end() ? nullptr : qobject_cast<QLineEdit*>(it->second);
-}
-
-QCheckBox* PageHardView::Check(EHardControl control) const {
-    auto it = m_controls.find(control);
-    return it == m_controls.end() ? nullptr : qobject_cast<QCheckBox*>(it->second);
-}
-
-QComboBox* PageHardView::Combo(EHardControl control) const {
-    auto it = m_controls.find(control);
-    return it == m_controls.end() ? nullptr : qobject_cast<QComboBox*>(it->second);
-}
-
-QPushButton* PageHardView::Button(EHardControl control) const {
-    auto it = m_controls.find(control);
-    return it == m_controls.end() ? nullptr : qobject_cast<QPushButton*>(it->second);
-}
-
 void PageHardView::FillBaud(int kind) {
     const int list = kind == kFeldbusCANOpen ? 1 : 0;
     if (list == m_nBaudKind) return;

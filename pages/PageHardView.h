@@ -7,14 +7,15 @@
 
 #include "drivelink/PageSvx.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
 #include <map>
 
 class CPageHard;
-class QCheckBox;
-class QComboBox;
 class QLabel;
-class QLineEdit;
-class QPushButton;
 enum class EHardControl;
 
 class PageHardView : public QWidget, public CPageView {
@@ -28,16 +29,20 @@ public:
     bool TakeFields() override;
 
     // The controls, for the tests.
-    QLineEdit* Edit(EHardControl control) const;
-    QCheckBox* Check(EHardControl control) const;
-    QComboBox* Combo(EHardControl control) const;
-    QPushButton* Button(EHardControl control) const;
+    QLineEdit* Edit(EHardControl control) const { return Control<QLineEdit>(control); }
+    QCheckBox* Check(EHardControl control) const { return Control<QCheckBox>(control); }
+    QComboBox* Combo(EHardControl control) const { return Control<QComboBox>(control); }
+    QPushButton* Button(EHardControl control) const { return Control<QPushButton>(control); }
     QLineEdit* Kennung() const { return m_pKennung; }
     QLineEdit* Software() const { return m_pSoftware; }
     QLineEdit* Stunden() const { return m_pStunden; }
     QLabel* AdresseLabel() const { return m_pAdresseLabel; }
 
 private:
+    template <class T> T* Control(EHardControl control) const {
+        auto it = m_controls.find(control);
+        return it == m_controls.end() ? nullptr : qobject_cast<T*>(it->second);
+    }
     void Enable();
     void FillBaud(int kind);
     void OnFeldbusChosen();

@@ -4,29 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "SimLinePort.h"
 #include "pages/PageHard.h"
-#include "sim/SimBus.h"
 
 #include <memory>
 
 namespace {
 
-class CSimLine : public CBusPort {
-public:
-    explicit CSimLine(CSimBus& bus) : m_bus(bus) {}
-    bool Open(const std::string&) override { return true; }
-    bool Transfer(std::string& text, int) override {
-        text = m_bus.Exchange(text);
-        return true;
-    }
-
-private:
-    CSimBus& m_bus;
-};
-
 struct PageHardSim : ::testing::Test {
     void SetUp() override {
-        host.m_conn.SetPort(std::make_unique<CSimLine>(bus));
+        host.m_conn.SetPort(std::make_unique<CSimLinePort>(bus));
         host.m_conn.SetBusAddress(1);
         host.m_conn.SetPage(ESvxPage::Service, &page);
         page.SetMainDlg(&host);
