@@ -1,0 +1,85 @@
+// The factory-defaults dialog run the way the main window runs it, against a scripted drive.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+
+#include <memory>
+
+#include "config/DefaultsDlg.h"
+#include "configdlg/QtTestApp.h"
+#include "drivelink/Intelhex.h"
+#include "drivelink/ScriptedLink.h"
+#include "drivelink/SvxConnection.h"
+
+namespace {
+
+class DefaultsDlg : public ::testing::Test {
+protected:
+    DefaultsDlg() : m_link(&m_host) {
+        auto port = std::make_unique<CScriptPort>();
+        m_pPort = port.get();
+        m_link.SetPort(std::move(port));
+        // The drive offers Service, System and Referenz.
+        m_pPort->replies.push_back(ReplyLine(0x24, 0, {0x00, 0x23, 0x00, 0x05, 0x00, 0x06}));
+    }
+
+    CRecordingHost m_host;
+    CSvxConnection m_link;
+    CScriptPort* m_pPort = nullptr;
+};
+
+TEST_F(DefaultsDlg, BoxesFollowTheOfferAndOkSendsTheReset) {
+    m_pPort->replies.push_back(ReplyLine(0x24, 0));
+    WhenShown<CDefaultsDlg>([](CDefaultsDlg& dlg) {
+        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Werkseinstellung wiederherstellen"));
+        const char* captions[] = {"Service",
+                                  "Feldbus",
+                                  "System",
+                                  "Regler",
+                                  "aktueller Fahrdatensatz",
+                                  "alle Fahrdatensätze",
+                                  "Tessaronyx",
+                                  "Referenz"};
+        const bool enabled[] = {false, false, true, false, false, false, false, true};
+        for (int slot = 0; slot < CDefaults::kSlots; ++slot) {
+            EXPECT_EQ(dlg.Box(slot)->text(), QString::fromUtf8(captions[slot]));
+            EXPECT_EQ(dlg.Box(slot)->isEnabled(), enabled[slot]) << captions[slot];
+            EXPECT_FALSE(dlg.Box(slot)->isChecked()) << captions[slot];
+        }
+        dlg.SelectAllButton()->click();
+        for (int slot = 0; slot < CDefaults::kSlots; ++slot)
+            EXPECT_EQ(dlg.Box(slot)->isChecked(), enabled[slot]) << captions[slot];
+        dlg.OkButton()->click();
+    });
+    EXPECT_TRUE(RunFactoryDefaults(nullptr, m_link, 4));
+    ASSERT_EQ(m_pPort->sent.size(), 2u);
+    CIntelHex reset;
+    ASSERT_TRUE(reset.Parse(m_pPort->sent[1]));
+    EXPECT_EQ(reset.GetCode(), 0x24);
+    std::string data;
+    reset.TakeAll(data);
+    EXPECT_EQ(data, std::string("\x00\x05\x00\x06", 4));
+}
+
+TEST_F(DefaultsDlg, UnansweredResetKeepsTheDialogOpen) {
+    bool stillOpen = false;
+    WhenShown<CDefaultsDlg>([&](CDefaultsDlg& dlg) {
+        dlg.Box(2)->setChecked(true);
+        dlg.OkButton()->click(); // the drive stays silent
+        stillOpen = dlg.isVisible();
+        EXPECT_TRUE(dlg.Box(2)->isChecked());
+        dlg.reject();
+    });
+    EXPECT_FALSE(RunFactoryDefaults(nullptr, m_link, 4));
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(m_pPort->sent.size(), 2u);
+}
+
+TEST_F(DefaultsDlg, OkWithNothingChosenCancels) {
+    WhenShown<CDefaultsDlg>([](CDefaultsDlg& dlg) { dlg.OkButton()->click(); });
+    EXPECT_FALSE(RunFactoryDefaults(nullptr, m_link, 5));
+    EXPECT_EQ(m_pPort->sent.size(), 1u);
+}
+
+} // namespace
