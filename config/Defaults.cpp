@@ -6,8 +6,14 @@
 namespace {
 
 constexpr const char* kCaptions[CDefaults::kSlots] = {
-    "Service",    "Feldbus",  "System", "Regler", "aktueller Fahrdatensatz", "alle Fahrdatensätze",
-    "Tessaronyx", "Referenz",
+    "Service",                 // 0
+    "Feldbus",                 // 1
+    "System",                  // 2
+    "Regler",                  // 3
+    "aktueller Fahrdatensatz", // 4
+    "alle Fahrdatensätze",     // 5
+    "Tessaronyx",              // 6
+    "Referenz",                // 7
 };
 
 // Where each group code the drive names goes. The service group is reset only from the
@@ -21,8 +27,15 @@ struct SGroup {
 constexpr uint16_t kCodeMotionRecord = 0x100;
 
 constexpr SGroup kGroups[] = {
-    {0x23, 0, 5},  {9, 1, 0},    {5, 2, 0}, {0x0D, 3, 0}, {0x1E, 3, 0}, {kCodeMotionRecord, 4, 0},
-    {0x164, 5, 0}, {0x16, 6, 0}, {6, 7, 0},
+    {0x23, 0, 5},              // service
+    {9, 1, 0},                 // fieldbus
+    {5, 2, 0},                 // system
+    {0x0D, 3, 0},              // controller: the drive names one of the two
+    {0x1E, 3, 0},              // controller, the other name
+    {kCodeMotionRecord, 4, 0}, // the selected motion record
+    {0x164, 5, 0},             // all motion records
+    {0x16, 6, 0},              // Tessaronyx
+    {6, 7, 0},                 // homing
 };
 
 const SGroup* FindGroup(uint16_t code) {

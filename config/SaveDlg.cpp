@@ -6,6 +6,13 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "drivelink/UiHost.h"
+
+// The prompt answers for the person behind CUiHost::SavePrompt.
+static_assert(int(CSaveDlg::kYes) == int(CUiHost::kSaveYes));
+static_assert(int(CSaveDlg::kNo) == int(CUiHost::kSaveNo));
+static_assert(int(CSaveDlg::kCancel) == int(CUiHost::kSaveCancel));
+
 CSaveDlg::CSaveDlg(QWidget* parent, const std::string& caption) : QDialog(parent) {
     const QString title =
         caption.empty() ? QStringLiteral("Änderungen speichern") : QString::fromStdString(caption);

@@ -198,7 +198,22 @@ TEST_F(Defaults, OtherCodesAreNotServed) {
     EXPECT_EQ(m_defaults.ExchangeRecord(rec), 0u);
 }
 
-// The virtual drive offers its groups and takes the reset.
+// The virtual drive offers its groups and resets the one chosen: motion record 7, changed
+// beforehand, gets its factory values back.
+std::string SimBlock(CSimBus& bus, uint16_t code, const std::string& data = {}) {
+    CIntelHex rec;
+    rec.SetCode(code);
+    rec.SetAddress(1);
+    rec.AddBytes(data.data(), int(data.size()));
+    CIntelHex reply;
+    std::string line = bus.Exchange(rec.Format());
+    EXPECT_TRUE(reply.Parse(line.substr(0, line.find_first_of("\r@"))));
+    EXPECT_EQ(reply.GetCode(), code);
+    std::string out;
+    reply.TakeAll(out);
+    return out;
+}
+
 TEST(DefaultsOnTheVirtualDrive, QuestionAndReset) {
     CSimBus bus;
     CRecordingHost host;
@@ -207,6 +222,11 @@ TEST(DefaultsOnTheVirtualDrive, QuestionAndReset) {
     link.SetBusAddress(1);
     ASSERT_TRUE(link.Open(4, ""));
 
+    const std::string factory7 = SimBlock(bus, 0x107);
+    const std::string record0 = SimBlock(bus, 0x100);
+    ASSERT_NE(factory7, record0);
+    ASSERT_EQ(SimBlock(bus, 0x107, record0), record0);
+
     CDefaults defaults;
     defaults.Notify(5);
     defaults.SetMotionRecord(7);
@@ -214,8 +234,10 @@ TEST(DefaultsOnTheVirtualDrive, QuestionAndReset) {
     EXPECT_TRUE(defaults.IsOffered(0)); // service
     EXPECT_TRUE(defaults.IsOffered(2)); // system
     EXPECT_EQ(defaults.GetGroupCode(4), 0x107);
-    defaults.SelectAll();
+    defaults.SetChosen(0x10);
     EXPECT_EQ(defaults.Accept(link), CDefaults::EResult::Ok);
+    EXPECT_EQ(SimBlock(bus, 0x107), factory7);
+    EXPECT_EQ(SimBlock(bus, 0x100), record0);
 }
 
 } // namespace
