@@ -13,14 +13,14 @@ namespace {
 
 struct PageHardSim : ::testing::Test {
     void SetUp() override {
-        host.m_conn.SetPort(std::make_unique<CSimLinePort>(bus));
+        bus = std::make_unique<CSimBus>(Options());
+        host.m_conn.SetPort(std::make_unique<CSimLinePort>(*bus));
         host.m_conn.SetBusAddress(1);
-        host.m_conn.SetPage(ESvxPage::Service, &page);
-        page.SetMainDlg(&host);
         ASSERT_TRUE(host.m_conn.Open(5, ""));
         host.nLevel = 5;
         ASSERT_TRUE(Refresh(page));
     }
+    virtual CSimOptions Options() const { return {}; }
 
     // The refresh as the program runs it: the identity first (the Setup page), then both phases.
     bool Refresh(CPageHard& p) {
@@ -29,9 +29,18 @@ struct PageHardSim : ::testing::Test {
         return host.m_conn.ReadIdentity() && p.Notify(5 + 0x200) && p.Notify(5 + 0x100);
     }
 
-    CSimBus bus;
+    std::unique_ptr<CSimBus> bus; // outlives the link, which logs out when it goes
     CTestHost host;
     CPageHard page;
+};
+
+// An old drive: short identity, the block in its code-8 form, no option bits.
+struct PageHardSimClassic : PageHardSim {
+    CSimOptions Options() const override {
+        CSimOptions o;
+        o.m_eProfile = ESimProfile::Classic;
+        return o;
+    }
 };
 
 TEST_F(PageHardSim, EditsReachTheDrive) {
@@ -63,6 +72,19 @@ TEST_F(PageHardSim, ResolverWarningAnsweredNeinWritesNothing) {
     CPageHard fresh;
     ASSERT_TRUE(Refresh(fresh));
     EXPECT_EQ(fresh.GetHardAktuell(), before);
+}
+
+TEST_F(PageHardSimClassic, OldDriveUsesTheShortForms) {
+    EXPECT_EQ(page.GetBetriebsstunden(), "");
+    EXPECT_EQ(host.nFeatures, 0x7u); // "1.10a" in a short identity
+    EXPECT_EQ(page.HardCode(), 8);
+    page.Hard()[kHardMaxDrehzahl] = 2999;
+    ASSERT_TRUE(page.UpdateDrive(1, -1));
+
+    CPageHard fresh;
+    ASSERT_TRUE(Refresh(fresh));
+    EXPECT_EQ(fresh.GetHard(kHardMaxDrehzahl), 2999u);
+    EXPECT_EQ(fresh.GetHard(kHardVersorgungOben), 28u);
 }
 
 } // namespace
