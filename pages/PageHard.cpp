@@ -534,6 +534,10 @@ bool CPageHard::UpdateDrive(int flag, int index) {
     return TakeOver(true);
 }
 
+void CPageHard::OnSaveCommand(int flag, int index) {
+    if (flag) AfterLoad(1, index);
+}
+
 void CPageHard::Restore() {
     m_aHard = m_aHardAktuell;
     m_feldbus = m_feldbusAktuell;
@@ -550,7 +554,7 @@ bool CPageHard::TakeOver(bool ask) {
         return true;
     }
     if (m_aHard == m_aHardAktuell && m_feldbus == m_feldbusAktuell) return true;
-    if (m_pDlg && m_pDlg->AutosaveActive()) return AfterLoad(1, -1);
+    if (m_pDlg && m_pDlg->AutosaveActive()) return AfterLoad(1, -1); // as "&Save" does
     CUiHost* ui = m_pDlg ? m_pDlg->Ui() : nullptr;
     const int answer = ui ? ui->SavePrompt({}) : CUiHost::kSaveCancel;
     if (answer == CUiHost::kSaveYes) return AfterLoad(1, -1);

@@ -154,6 +154,8 @@ public:
     unsigned GetTitleId() override { return kTitleId; }
     bool Notify(uint32_t value) override;
     bool UpdateDrive(int flag, int index) override;
+    // "&Save": the edited values go to the drive now, without asking.
+    void OnSaveCommand(int flag, int index) override;
     void OnShowPage() override;
     uint32_t ExchangeRecord(CIntelHex& rec) override;
     bool SaveConfig(CConfig& config) override;

@@ -310,6 +310,17 @@ TEST_F(PageHardPage, SavePromptCancelKeepsThePage) {
     EXPECT_TRUE(drive->m_asRequests.empty());
 }
 
+TEST_F(PageHardPage, SaveCommandWritesWithoutAsking) {
+    StockDrive(*drive, host);
+    host.nLevel = 4;
+    ASSERT_TRUE(page.Notify(4 + 0x100));
+    page.Feldbus().m_nAdresse = 44;
+    page.OnSaveCommand(1, -1);
+    EXPECT_EQ(host.m_ui.m_nPrompts, 0);
+    EXPECT_EQ(drive->m_aWritten[9], (std::vector<uint8_t>{0, 0, 44, 4, 2}));
+    EXPECT_EQ(page.GetFeldbusAktuell(), page.GetFeldbus());
+}
+
 TEST_F(PageHardPage, ResolverJustierenStoresThenReadsAgain) {
     StockDrive(*drive, host);
     host.nLevel = 5;
