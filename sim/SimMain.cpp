@@ -127,11 +127,12 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Every thread leaves SIGINT and SIGTERM to the one sigwait below.
+    // Every thread leaves SIGINT, SIGTERM and SIGHUP to the one sigwait below.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP); // a closed terminal ends it cleanly too
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 

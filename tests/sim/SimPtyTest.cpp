@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -114,8 +115,27 @@ TEST_F(SimPty, ClosedPortIsGoneUntilOpenedAgain) {
     (void)first;
 }
 
-TEST(SimProgram, PrintsItsPtyAndEndsCleanlyOnSigterm) {
-    std::string link = ::testing::TempDir() + "/svx_prog_" + std::to_string(::getpid());
+// Reads the child's stdout until a line starting with `prefix` (or end of output).
+std::string ReadLineStarting(int fd, const std::string& prefix) {
+    std::string line;
+    char c;
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, 5000) == 1 && ::read(fd, &c, 1) == 1) {
+        if (c != '\n') {
+            line.push_back(c);
+            continue;
+        }
+        if (line.starts_with(prefix)) return line;
+        line.clear();
+    }
+    return line;
+}
+
+TEST(SimProgram, TakesCommandsAndEndsCleanlyOnSigterm) {
+    std::string base = ::testing::TempDir() + "/svx_prog_" + std::to_string(::getpid());
+    std::string link = base + ".pty";
+    std::string log = base + ".log";
+    std::filesystem::remove(log);
     int out[2];
     int in[2];
     ASSERT_EQ(::pipe(out), 0);
@@ -124,28 +144,38 @@ TEST(SimProgram, PrintsItsPtyAndEndsCleanlyOnSigterm) {
     if (pid == 0) {
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(in[0], STDIN_FILENO);
-        ::execl(SVX_SIM_EXE, SVX_SIM_EXE, "--drives", "3", "--link", link.c_str(), nullptr);
+        ::execl(SVX_SIM_EXE, SVX_SIM_EXE, "--drives", "3", "--link", link.c_str(), "--wire-log",
+                log.c_str(), "--baud", "38400", nullptr);
         ::_exit(127);
     }
     ::close(out[1]);
     ::close(in[0]);
-    std::string first;
-    char c;
-    while (::read(out[0], &c, 1) == 1 && c != '\n')
-        first.push_back(c);
-    EXPECT_TRUE(first.starts_with("pty: /dev/pts/")) << first;
+    EXPECT_TRUE(ReadLineStarting(out[0], "").starts_with("pty: /dev/pts/")); // the first line
     int fd = OpenRaw(link);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(Transfer(fd, "!:00100100EF\r"), ":00100103EC\r\n@");
     ::close(fd);
-    ASSERT_EQ(::write(in[1], "status 2\n", 9), 9);
+
+    // Binary and an over-long line on stdin change nothing; the next command works.
+    std::string junk(5000, '\x01');
+    static const char kTail[] = "\xff\0\n\nerror 99 on\nerror 4 on 3\nstatus 3\n";
+    junk.append(kTail, sizeof kTail - 1);
+    ASSERT_EQ(::write(in[1], junk.data(), junk.size()), ssize_t(junk.size()));
+    std::string status = ReadLineStarting(out[0], "drive 3:");
+    EXPECT_NE(status.find("error 0x0010"), std::string::npos) << status;
+
     ::kill(pid, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    int result = 0;
+    ASSERT_EQ(::waitpid(pid, &result, 0), pid);
+    EXPECT_TRUE(WIFEXITED(result) && WEXITSTATUS(result) == 0) << result;
     EXPECT_FALSE(std::filesystem::is_symlink(link));
+    std::ifstream in_log(log);
+    std::string text((std::istreambuf_iterator<char>(in_log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("pty > !:00100100EF"), std::string::npos) << text;
+    EXPECT_NE(text.find("pty < :00100103EC\\r\\n@"), std::string::npos) << text;
     ::close(out[0]);
     ::close(in[1]);
+    std::filesystem::remove(log);
 }
 
 } // namespace
