@@ -447,7 +447,7 @@ uint32_t CPageHard::OnHardBlock(CIntelHex& rec, uint16_t code) {
     if (rec.GetCount() == 0) return EncodeHardBlock(rec, code, options, m_aHard) ? code : 0;
     if (rec.GetCount() != HardBlockSize(code, options)) return 0;
     DecodeHardBlock(rec, code, options, m_aHard);
-    Accepted();
+    Accepted(kTakeHard);
     return code;
 }
 
@@ -468,20 +468,21 @@ uint32_t CPageHard::OnLimits(CIntelHex& rec, uint16_t code) {
 uint32_t CPageHard::OnFeldbusRecord(CIntelHex& rec, uint16_t code) {
     if (rec.GetCount() == 0) return EncodeFeldbus(rec, IsEtherCat(), m_feldbus) ? code : 0;
     if (!DecodeFeldbus(rec, IsEtherCat(), m_feldbus)) return 0;
-    Accepted();
+    Accepted(kTakeFeldbus);
     return code;
 }
 
 uint32_t CPageHard::OnAck(CIntelHex& rec, uint16_t code) {
     if (rec.GetCount() != 0) return 0;
-    Accepted();
+    Accepted(kTakeHard | kTakeFeldbus);
     return code;
 }
 
 // A record the drive sent is the drive's state: take it over without asking and show it.
-void CPageHard::Accepted() {
-    m_aHardAktuell = m_aHard;
-    m_feldbusAktuell = m_feldbus;
+// Only what the record carried: pending edits of the other block stay pending.
+void CPageHard::Accepted(int what) {
+    if (what & kTakeHard) m_aHardAktuell = m_aHard;
+    if (what & kTakeFeldbus) m_feldbusAktuell = m_feldbus;
     FeedConversion();
     Show();
 }

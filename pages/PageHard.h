@@ -265,7 +265,8 @@ private:
     uint32_t Options() const;
     bool IsEtherCat() const { return GetFeldbusKind() == kFeldbusEtherCAT; }
     uint16_t LimitCode() const;
-    void Accepted();
+    enum { kTakeHard = 1, kTakeFeldbus = 2 };
+    void Accepted(int what);
     void Show();
     bool ReadFromDrive();
     CSvxConnection* Link() const;

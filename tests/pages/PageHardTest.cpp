@@ -254,6 +254,15 @@ TEST_F(PageHardPage, RefreshReadsBlockLimitsAndFieldbus) {
     EXPECT_EQ(page.GetFeldbus().m_nFlags, 2u);
 }
 
+TEST_F(PageHardPage, ABlockReadLeavesPendingFieldbusEdits) {
+    StockDrive(*drive, host);
+    host.nLevel = 4;
+    page.Feldbus().m_nAdresse = 55;
+    ASSERT_TRUE(host.m_conn.ReadBlock(&page, 0x23));
+    EXPECT_EQ(page.GetHardAktuell(), page.GetHard());
+    EXPECT_NE(page.GetFeldbusAktuell(), page.GetFeldbus()); // still to be written on leaving
+}
+
 TEST_F(PageHardPage, LeavingWithChangesWritesBlockAndFieldbus) {
     StockDrive(*drive, host);
     host.nLevel = 5;
