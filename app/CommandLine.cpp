@@ -9,7 +9,9 @@ namespace {
 
 constexpr size_t kMaxPath = 1000;
 
-bool IsSeparator(char c) { return c == ' ' || c == ',' || c == '\t'; }
+bool IsSeparator(char c) {
+    return c == ' ' || c == ',' || c == '\t';
+}
 
 // Unix paths begin with "/", so "/" introduces an option only when the word is an option
 // word: letters with at most one trailing digit ("/o3", "/s"). "/dev/ttyUSB0" and
@@ -19,8 +21,7 @@ bool IsSlashOption(std::string_view line, size_t pos) {
     while (end < line.size() && !IsSeparator(line[end]))
         ++end;
     std::string_view word = line.substr(pos + 1, end - pos - 1);
-    if (word.empty() || !std::isalpha(static_cast<unsigned char>(word[0])))
-        return false;
+    if (word.empty() || !std::isalpha(static_cast<unsigned char>(word[0]))) return false;
     for (size_t i = 0; i < word.size(); ++i) {
         auto c = static_cast<unsigned char>(word[i]);
         if (std::isalpha(c)) continue;

@@ -45,6 +45,7 @@ public:
     // CPageSvx
     bool Notify(uint32_t value) override;
     int OnInitPage(int index) override;
+    void OnShowPage() override { ShowView(); }
     uint32_t ExchangeRecord(CIntelHex& rec) override;
     unsigned GetTitleId() override { return kTitleId; }
 

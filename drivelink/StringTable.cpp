@@ -26,6 +26,7 @@ constexpr Entry kStrings[] = {
     {181, "Fahrdatensatz %d"},
     {182, "Softwareupdate %d%"},
     {188, "Pendravisor.html"},
+    {196, "Setup"},
     {197, "Status"},
     {198, "Service"},
     {199, "System"},

@@ -1,0 +1,26 @@
+#include "app/BatchUiHost.h"
+
+int CBatchUiHost::MessageBox(const std::string& text, EMsgIcon icon, int buttons,
+                             const std::string& caption) {
+    (void)icon;
+    int answer = buttons == kMsgYesNo ? kIdNo : buttons == kMsgOk ? kIdOk : kIdCancel;
+    const char* shown = answer == kIdNo ? "Nein" : answer == kIdOk ? "OK" : "Abbrechen";
+    if (!caption.empty()) std::fprintf(m_pOut, "%s: ", caption.c_str());
+    if (buttons == kMsgOk)
+        std::fprintf(m_pOut, "%s\n", text.c_str());
+    else
+        std::fprintf(m_pOut, "%s -> %s\n", text.c_str(), shown);
+    return answer;
+}
+
+bool CBatchUiHost::AskProfibusBus(int& ownAddress, int& baudCode) {
+    // The adapter keeps its stored bus settings; nobody is there to change them.
+    std::fprintf(m_pOut, "SV-Bus: Busadresse %d, Baudrate %d\n", ownAddress, baudCode);
+    return true;
+}
+
+int CBatchUiHost::SavePrompt(const std::string& caption) {
+    std::fprintf(m_pOut, "%s -> Abbrechen\n",
+                 caption.empty() ? "Änderungen speichern" : caption.c_str());
+    return kSaveCancel;
+}

@@ -1,0 +1,19 @@
+// The person in batch mode: nobody. Messages go to stderr; every question gets its safe
+// answer (No / Cancel) and says so.
+#pragma once
+
+#include <cstdio>
+
+#include "drivelink/UiHost.h"
+
+class CBatchUiHost : public CUiHost {
+public:
+    explicit CBatchUiHost(FILE* out = stderr) : m_pOut(out) {}
+    int MessageBox(const std::string& text, EMsgIcon icon, int buttons,
+                   const std::string& caption) override;
+    bool AskProfibusBus(int& ownAddress, int& baudCode) override;
+    int SavePrompt(const std::string& caption) override;
+
+private:
+    FILE* m_pOut;
+};

@@ -1,0 +1,68 @@
+#include "app/ControlsWidget.h"
+
+#include <QPainter>
+#include <QStyleOptionFrame>
+
+CIndicator::CIndicator(QWidget* parent, const QString& text) : QWidget(parent), m_strText(text) {
+    setMinimumSize(14, 14);
+}
+
+QSize CIndicator::sizeHint() const {
+    int w = 16 + (m_strText.isEmpty() ? 0 : fontMetrics().horizontalAdvance(m_strText) + 6);
+    return {w, std::max(16, fontMetrics().height())};
+}
+
+void CIndicator::SetOnColor(const QColor& color) {
+    m_onColor = color;
+    update();
+}
+
+void CIndicator::SetState(uint32_t bits) {
+    bool on = (bits & 1) != 0;
+    if (on != m_bOn) {
+        m_bOn = on;
+        update();
+    }
+    if (m_pNext && !m_pNext->IsGroupStart()) m_pNext->SetState(bits >> 1);
+}
+
+void CIndicator::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    int side = std::min(height(), 16);
+    QRect lamp(0, (height() - side) / 2, side, side);
+    // Sunken frame: dark upper-left, light lower-right.
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawLine(lamp.topLeft(), lamp.topRight());
+    p.drawLine(lamp.topLeft(), lamp.bottomLeft());
+    p.setPen(palette().color(QPalette::Light));
+    p.drawLine(lamp.bottomLeft(), lamp.bottomRight());
+    p.drawLine(lamp.topRight(), lamp.bottomRight());
+    if (m_bOn) p.fillRect(lamp.adjusted(3, 3, -2, -2), m_onColor);
+    if (!m_strText.isEmpty()) {
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(rect().adjusted(side + 6, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, m_strText);
+    }
+}
+
+void CMyEdit::SetBkColor(const QColor& color) {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, color);
+    setPalette(pal);
+}
+
+void CSvxSliderCtrl::Bind(int32_t* value, double scale, QLineEdit* text, Formatter formatter) {
+    m_pValue = value;
+    m_dScale = scale;
+    m_pText = text;
+    m_fnFormat = std::move(formatter);
+}
+
+void CSvxSliderCtrl::Update(int flag) {
+    if (!m_pValue) return;
+    if (flag == 1)
+        *m_pValue = value();
+    else
+        setValue(*m_pValue);
+    if (m_pText && m_fnFormat)
+        m_pText->setText(QString::fromStdString(m_fnFormat(*m_pValue, m_dScale)));
+}

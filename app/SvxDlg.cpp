@@ -1,0 +1,415 @@
+#include "app/SvxDlg.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/MenuTable.h"
+#include "app/SmallDlg.h"
+#include "app/UiHostDialog.h"
+#include "drivelink/PageMainView.h"
+#include "drivelink/StringTable.h"
+
+using namespace svx::menu;
+
+namespace {
+
+const char* const kFileFilter = "Motor Konfigurations Dateien (*.mkd);;Alle Dateien (*.*)";
+
+// The window of a page whose own window has not been built yet.
+class CEmptyPageView : public QWidget, public CPageView {
+public:
+    CEmptyPageView(CPageSvx& page, QWidget* parent) : QWidget(parent), m_page(page) {
+        m_page.SetView(this);
+    }
+    ~CEmptyPageView() override {
+        if (m_page.GetView() == this) m_page.SetView(nullptr);
+    }
+    void ShowFields() override {}
+    bool TakeFields() override { return true; }
+
+private:
+    CPageSvx& m_page;
+};
+
+// A monitor's top-level window: polls while open, "Optionen" sets the period, closing
+// suspends the polling first and sends the page's input as any page does when it is left.
+class CMonitorWindow : public QDialog, public CPageView {
+public:
+    CMonitorWindow(CPolledPageSvx& monitor, QWidget* parent)
+        : QDialog(parent, Qt::Window), m_monitor(monitor) {
+        setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(this);
+        auto* options = new QPushButton("Optionen", this);
+        connect(options, &QPushButton::clicked, this, [this] {
+            CPeriodDlg dlg(m_monitor.GetDefaultPeriod() ? m_monitor.GetDefaultPeriod() : 600, this);
+            if (dlg.exec() == QDialog::Accepted) m_monitor.SetPeriod(dlg.Period());
+        });
+        layout->addStretch();
+        layout->addWidget(options, 0, Qt::AlignRight);
+        m_monitor.SetView(this);
+        if (m_monitor.m_bPlacementSaved) {
+            const int* p = m_monitor.m_anPlacement;
+            setGeometry(p[0], p[1], p[2], p[3]);
+        }
+        QPointer<CMonitorWindow> self(this);
+        CPolledPageSvx* mon = &m_monitor;
+        m_monitor.SetPollDispatcher([self, mon] {
+            if (self)
+                QMetaObject::invokeMethod(
+                    self, [mon] { mon->OnPoll(); }, Qt::BlockingQueuedConnection);
+        });
+        m_monitor.SetNoticeHandler([self](int notice) {
+            QMetaObject::invokeMethod(
+                self,
+                [self, notice] {
+                    if (!self) return;
+                    if (notice == CPolledPageSvx::kNoticeData) self->ShowFields();
+                    if (notice == CPolledPageSvx::kNoticeFailed) self->reject();
+                    if (notice == CPolledPageSvx::kNoticeFront) self->Front();
+                },
+                Qt::QueuedConnection);
+        });
+        m_monitor.SetPeriod(m_monitor.GetDefaultPeriod());
+    }
+    ~CMonitorWindow() override { Detach(); }
+    void ShowFields() override {}
+    bool TakeFields() override { return true; }
+    void Front() {
+        show();
+        raise();
+        activateWindow();
+    }
+    void reject() override {
+        m_monitor.SetPeriod(CPolledPageSvx::kSuspended);
+        close();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        QRect g = geometry();
+        int* p = m_monitor.m_anPlacement;
+        p[0] = g.x(), p[1] = g.y(), p[2] = g.width(), p[3] = g.height();
+        m_monitor.m_bPlacementSaved = true;
+        uint32_t period = m_monitor.GetPeriod();
+        m_monitor.SetPeriod(CPolledPageSvx::kSuspended);
+        if (!m_monitor.UpdateDrive(1, -1)) {
+            if (period != CPolledPageSvx::kSuspended) m_monitor.SetPeriod(period);
+            event->ignore();
+            return;
+        }
+        Detach();
+        event->accept();
+    }
+
+private:
+    void Detach() {
+        m_monitor.SetPollDispatcher(nullptr);
+        m_monitor.SetNoticeHandler(nullptr);
+        if (m_monitor.GetView() == this) m_monitor.SetView(nullptr);
+    }
+    CPolledPageSvx& m_monitor;
+};
+
+} // namespace
+
+QString FindHelpFile(const QString& setting) {
+    QFileInfo given(setting);
+    if (given.isAbsolute()) return setting;
+    QDir app(QCoreApplication::applicationDirPath());
+    for (const QString& rel : {QString("."), QString("../share/pendravisor"),
+                               QString("../share/doc/pendravisor"), QString("../docs")}) {
+        QFileInfo candidate(app.filePath(rel + "/" + setting));
+        if (candidate.exists()) return candidate.absoluteFilePath();
+    }
+    return app.filePath(setting);
+}
+
+CSvxDlg::CSvxDlg(CSvxApp& app, CQtUiHost& ui, QWidget* parent)
+    : QMainWindow(parent), m_app(app), m_main(app.Dlg()), m_ui(ui) {
+    setObjectName("CSvxDlg");
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    m_pTabs = new QTabBar(central);
+    m_pTabs->setObjectName("tabs");
+    m_pTabs->setExpanding(false);
+    m_pPageArea = new QFrame(central);
+    static_cast<QFrame*>(m_pPageArea)->setFrameShape(QFrame::StyledPanel);
+    m_pPageLayout = new QVBoxLayout(m_pPageArea);
+    layout->addWidget(m_pTabs);
+    layout->addWidget(m_pPageArea, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel("Status:", central));
+    m_pStatus = new QLineEdit(central);
+    m_pStatus->setObjectName("status");
+    m_pStatus->setReadOnly(true);
+    m_pStatus->setFocusPolicy(Qt::NoFocus);
+    bottom->addWidget(m_pStatus, 1);
+    m_pOnline = new QLabel(central);
+    m_pOnline->setObjectName("online");
+    m_pOnline->setAlignment(Qt::AlignCenter);
+    m_pOnline->setMinimumWidth(70);
+    m_pOnline->setFrameShape(QFrame::Panel);
+    m_pOnline->setFrameShadow(QFrame::Sunken);
+    bottom->addWidget(m_pOnline);
+    layout->addLayout(bottom);
+    setCentralWidget(central);
+
+    setWindowTitle(QString::fromStdString(m_app.Version().m_strComments).replace("&&", "&"));
+    setWindowIcon(QIcon(":/pendravisor/pendravisor.png"));
+    BuildMenu();
+    ShowOnline(false);
+
+    m_ui.SetParent(this);
+    m_main.SetUi(&m_ui);
+    m_main.SetView(this);
+    m_app.SetModified(false);
+    m_app.CreateMonitors(this);
+    m_main.RebuildTabs();
+    m_main.SelectPage(0);
+    MenuChanged();
+
+    connect(m_pTabs, &QTabBar::currentChanged, this, [this](int pos) {
+        if (m_bSyncing || pos < 0) return;
+        if (!m_main.SelectTab(pos)) SyncTabs(); // the page refused to be left
+    });
+    m_pTimer = new QTimer(this);
+    connect(m_pTimer, &QTimer::timeout, this, &CSvxDlg::OnTick);
+    m_pTimer->start(CSvxMain::kPollPeriod_ms);
+    resize(760, 520);
+}
+
+CSvxDlg::~CSvxDlg() {
+    m_pTimer->stop();
+    m_app.DestroyMonitors();
+    delete m_pPage;
+    m_main.SetView(nullptr);
+    m_ui.SetParent(nullptr);
+}
+
+void CSvxDlg::BuildMenu() {
+    QMenu* popup = nullptr;
+    QMenu* sub = nullptr;
+    for (size_t i = 0; i < kMenuSize; ++i) {
+        const CMenuItem& item = kMenu[i];
+        if (item.depth == 0) {
+            popup = menuBar()->addMenu(item.caption);
+            sub = nullptr;
+            continue;
+        }
+        QMenu* target = item.depth == 2 && sub ? sub : popup;
+        if (item.id == 0 && !item.caption) {
+            target->addSeparator();
+            continue;
+        }
+        if (item.id == 0) {
+            sub = popup->addMenu(item.caption);
+            continue;
+        }
+        const char* caption = item.id == kAbout ? svx::LoadString(101) : item.caption;
+        QAction* action = target->addAction(QString::fromUtf8(caption));
+        action->setCheckable(item.checkable);
+        if (item.id == kHilfe) action->setShortcut(QKeySequence(Qt::Key_F1));
+        unsigned id = item.id;
+        connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+        m_actions[id] = action;
+    }
+}
+
+QAction* CSvxDlg::Action(unsigned id) const {
+    auto it = m_actions.find(id);
+    return it != m_actions.end() ? it->second : nullptr;
+}
+
+void CSvxDlg::MenuChanged() {
+    for (auto& [id, action] : m_actions) {
+        const CMenuState& state = m_main.Menu(id);
+        if (id == kAbout || id == kHilfe) continue;
+        action->setEnabled(state.enabled);
+        if (action->isCheckable()) action->setChecked(state.checked);
+        if (!state.caption.empty()) action->setText(QString::fromStdString(state.caption));
+    }
+}
+
+void CSvxDlg::RunCommand(unsigned id) {
+    QAction* action = Action(id);
+    if (action && !action->isEnabled()) return;
+    switch (id) {
+    case kLaden:
+        OnLaden();
+        break;
+    case kSpeichern:
+        OnSpeichern();
+        break;
+    case kSpeichernUnter:
+        OnSpeichernUnter();
+        break;
+    case kHilfe:
+        OpenHelp();
+        break;
+    case kAbout:
+        OnAbout();
+        break;
+    default:
+        m_app.OnCommand(id);
+    }
+    MenuChanged();
+}
+
+// --- status field, indicator, tabs -----------------------------------------------------
+
+void CSvxDlg::ShowStatus(const std::string& text, bool error) {
+    m_pStatus->setText(QString::fromStdString(text));
+    QPalette pal = m_pStatus->palette();
+    pal.setColor(QPalette::Text, error ? QColor(255, 0, 0) : palette().color(QPalette::Text));
+    m_pStatus->setPalette(pal);
+    m_pStatus->repaint();
+}
+
+void CSvxDlg::ShowOnline(bool online) {
+    m_pOnline->setText(online ? "Online" : "Offline");
+    // Green or red text on a dark lamp face, readable in light and dark themes.
+    m_pOnline->setStyleSheet(online ? "color: rgb(0,255,0); background: rgb(40,40,40);"
+                                    : "color: rgb(255,0,0); background: rgb(40,40,40);");
+}
+
+void CSvxDlg::SyncTabs() {
+    m_bSyncing = true;
+    std::vector<CSvxMain::CTab> tabs = m_main.TabPages();
+    bool same = m_pTabs->count() == int(tabs.size());
+    for (int i = 0; same && i < int(tabs.size()); ++i)
+        same = m_pTabs->tabData(i).toInt() == tabs[i].page;
+    if (!same) {
+        while (m_pTabs->count() > 0)
+            m_pTabs->removeTab(0);
+        for (const auto& t : tabs) {
+            int pos = m_pTabs->addTab(QString::fromUtf8(svx::LoadString(t.titleId)));
+            m_pTabs->setTabData(pos, t.page);
+        }
+        update();
+    }
+    for (int i = 0; i < int(tabs.size()); ++i)
+        if (tabs[i].page == m_main.CurrentPage()) m_pTabs->setCurrentIndex(i);
+    m_bSyncing = false;
+}
+
+bool CSvxDlg::CreatePageWindow(int index) {
+    CPageSvx* page = m_main.Page(index);
+    if (!page) return false;
+    QWidget* widget;
+    if (auto* setup = dynamic_cast<CPageMain*>(page))
+        widget = new CPageMainView(*setup, m_pPageArea);
+    else
+        widget = new CEmptyPageView(*page, m_pPageArea);
+    m_pPageLayout->addWidget(widget);
+    widget->show();
+    m_pPage = widget;
+    return true;
+}
+
+void CSvxDlg::DestroyPageWindow(int) {
+    delete m_pPage;
+}
+
+void CSvxDlg::PostPollReady() {
+    QMetaObject::invokeMethod(
+        this, [this] { m_main.OnPollReady(); }, Qt::QueuedConnection);
+}
+
+void CSvxDlg::OnTick() {
+    // A tick inside an exchange (the window painting meanwhile) waits for the next one.
+    if (m_ui.InExchange()) return;
+    m_main.OnTimer();
+}
+
+void CSvxDlg::closeEvent(QCloseEvent* event) {
+    CPageSvx* page = m_main.Page(m_main.CurrentPage());
+    if (page && page->HasWindow() &&
+        (!page->GetView()->TakeFields() || !page->UpdateDrive(1, -1))) {
+        event->ignore();
+        return;
+    }
+    m_pTimer->stop();
+    m_main.OnClose();
+    event->accept();
+}
+
+// --- monitors --------------------------------------------------------------------------
+
+void CSvxDlg::Open(CPolledPageSvx& monitor) {
+    auto* window = new CMonitorWindow(monitor, this);
+    m_monitors[&monitor] = window;
+    window->Front();
+}
+
+void CSvxDlg::Raise(CPolledPageSvx& monitor) {
+    if (auto* w = static_cast<CMonitorWindow*>(m_monitors[&monitor].data())) w->Front();
+}
+
+void CSvxDlg::Close(CPolledPageSvx& monitor) {
+    if (auto* w = static_cast<CMonitorWindow*>(m_monitors[&monitor].data())) {
+        w->reject();
+        delete w;
+    }
+}
+
+// --- files, help, about ----------------------------------------------------------------
+
+QString CSvxDlg::FileDir() const {
+    return QFileInfo(QString::fromStdString(m_app.ConfigFile())).absolutePath();
+}
+
+void CSvxDlg::OnLaden() {
+    if (!m_app.QuerySaveModified()) return;
+    QFileDialog dlg(this, "Öffnen", FileDir(), kFileFilter);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setDefaultSuffix("mkd");
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+    m_app.LoadFile(dlg.selectedFiles().front().toStdString());
+}
+
+void CSvxDlg::OnSpeichern() {
+    if (!m_app.HasFile()) {
+        OnSpeichernUnter();
+        return;
+    }
+    m_app.SaveFile(m_app.ConfigFile());
+}
+
+void CSvxDlg::OnSpeichernUnter() {
+    if (!m_main.CanLeavePage()) return;
+    QFileDialog dlg(this, "Speichern unter", FileDir(), kFileFilter);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix("mkd");
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+    m_app.SaveFile(dlg.selectedFiles().front().toStdString());
+}
+
+void CSvxDlg::OpenHelp() {
+    QString path = FindHelpFile(QString::fromStdString(m_app.HelpFile()));
+    if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        m_ui.MessageBox(("Die Hilfedatei kann nicht geöffnet werden:\n" + path).toStdString(),
+                        EMsgIcon::Stop, kMsgOk, {});
+}
+
+void CSvxDlg::OnAbout() {
+    CAboutDlg dlg(m_app.Version(), this);
+    dlg.exec();
+}

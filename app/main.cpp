@@ -1,0 +1,126 @@
+// pendravisor: the window, or with a batch command line the save/load job without one.
+#include <QApplication>
+#include <QDir>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/BatchUiHost.h"
+#include "app/CommandLine.h"
+#include "app/SvxApp.h"
+#include "app/SvxDlg.h"
+#include "app/UiHostDialog.h"
+#include "sim/SimBus.h"
+
+namespace {
+
+const char* const kUsage =
+    "Aufruf: pendravisor [--demo]\n"
+    "        pendravisor -s DATEI SCHNITTSTELLE\n"
+    "        pendravisor -oN -l DATEI [-p PASSWORT] SCHNITTSTELLE\n"
+    "\n"
+    "Inbetriebnahme und Konfiguration von Servalonix-Servoantrieben.\n"
+    "Ohne Argumente startet das Programmfenster.\n"
+    "\n"
+    "  --demo      startet einen simulierten Antrieb im Programm und wählt ihn\n"
+    "              als Schnittstelle vor (Passwörter leer)\n"
+    "  --help      diese Hilfe\n"
+    "  --version   Programmversion\n"
+    "\n"
+    "Batchbetrieb (ohne Fenster, ohne Bildschirm):\n"
+    "  -s DATEI    Konfiguration des Antriebs in DATEI speichern (Level 1)\n"
+    "  -oN         Level N (1 bis 4) für das Laden\n"
+    "  -l DATEI    Konfiguration aus DATEI in den Antrieb laden\n"
+    "  -p PASSWORT Passwort des Levels (wird in Großbuchstaben gesendet)\n"
+    "  SCHNITTSTELLE  zuletzt: COMn (= /dev/ttyS(n-1)), ein Gerätepfad wie\n"
+    "              /dev/ttyUSB0, oder SV955 für den Profibus-Adapter\n"
+    "Optionen beginnen mit '-' (oder '/' vor einem Buchstaben); Trenner sind\n"
+    "Leerzeichen, Komma und Tab; Argumente mit Leerzeichen in \"...\".\n"
+    "Eine unvollständige Zeile startet das Programmfenster.\n"
+    "Im Batchbetrieb fragt niemand nach: Meldungen gehen nach stderr, Fragen\n"
+    "werden mit der sicheren Wahl (Nein/Abbrechen) beantwortet.\n"
+    "\n"
+    "Rückgabewerte im Batchbetrieb:\n"
+    "  0    erfolgreich\n"
+    "  100  Verbindung, Anmeldung oder Lesen aus dem Antrieb fehlgeschlagen\n"
+    "  200  Speichern der Datei fehlgeschlagen\n"
+    "  300  Datei kann nicht geöffnet werden\n"
+    "  301  Laden der Datei oder Schreiben in den Antrieb fehlgeschlagen\n"
+    "\n"
+    "Einstellungen: $PENDRAVISOR_INI, sonst ~/.config/pendravisor/Pendravisor.ini\n";
+
+std::string VersionText(const CVersionInfo& v) {
+    std::string text = v.m_strFileVersion;
+    std::string out;
+    for (char c : text)
+        if (c != ' ') out += c == ',' ? '.' : c;
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool demo = false;
+    std::vector<const char*> rest = {argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("pendravisor %s\n", VersionText(CVersionInfo()).c_str());
+            return 0;
+        }
+        if (arg == "--demo") {
+            demo = true;
+            continue;
+        }
+        if (arg.rfind("--", 0) == 0) {
+            std::fprintf(stderr, "pendravisor: unbekannte Option %s (siehe --help)\n", argv[i]);
+            return 2;
+        }
+        rest.push_back(argv[i]);
+    }
+
+    CSvxApp app;
+    // Batch or window is decided before any display is touched.
+    if (!demo && app.ParseBatchArguments(svx::JoinArguments(int(rest.size()), rest.data()))) {
+        CBatchUiHost ui;
+        app.Dlg().SetUi(&ui);
+        return app.RunBatch();
+    }
+
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName("Pendravisor");
+    app.ReadSettings();
+
+    std::unique_ptr<CSimBus> sim;
+    std::string storedPort = app.Setup().GetPort();
+    if (demo) {
+        CSimOptions options;
+        sim = std::make_unique<CSimBus>(options);
+        std::string error;
+        if (!sim->Start(&error)) {
+            std::fprintf(stderr, "pendravisor: simulierter Antrieb: %s\n", error.c_str());
+            return 1;
+        }
+        app.Setup().SetPort(sim->PtyPath());
+        app.Link().SetPortName(sim->PtyPath());
+    }
+
+    int code;
+    {
+        CQtUiHost ui(QString::fromStdString(app.Version().m_strComments));
+        CSvxDlg dlg(app, ui);
+        dlg.show();
+        code = QApplication::exec();
+    }
+    app.DestroyMonitors();
+    // The demo's pseudo-terminal is gone with the program; the stored interface stays.
+    if (demo && app.Setup().GetPort() == sim->PtyPath()) app.Setup().SetPort(storedPort);
+    app.WriteSettings();
+    if (sim) sim->Stop();
+    return app.ExitCode() != -1 ? app.ExitCode() : code;
+}

@@ -1,0 +1,201 @@
+// Going online and offline against the virtual drive, over a real pseudo-terminal, as the
+// Setup page does it; and the batch job's exit codes.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include "app/SvxApp.h"
+#include "drivelink/BusPort.h"
+#include "drivelink/Intelhex.h"
+#include "drivelink/UiHost.h"
+#include "sim/SimBus.h"
+
+namespace {
+
+// The person at the keyboard, from a script.
+class CScriptUi : public CUiHost {
+public:
+    std::deque<std::string> passwords; // answers to "Passwort eingeben"; empty = cancel
+    int choice = 0;                    // answer to "Antrieb wählen"
+    int passwordAsks = 0;
+    std::vector<std::string> offered;
+    std::vector<std::string> messages;
+
+    int MessageBox(const std::string& text, EMsgIcon, int, const std::string&) override {
+        messages.push_back(text);
+        return kIdOk;
+    }
+    bool AskPassword(const std::string&, std::string& password) override {
+        ++passwordAsks;
+        if (passwords.empty()) return false;
+        password = passwords.front();
+        passwords.pop_front();
+        return true;
+    }
+    int ChooseDrive(const std::vector<std::string>& entries) override {
+        offered = entries;
+        return choice;
+    }
+};
+
+size_t LineCount(const std::string& path) {
+    std::ifstream in(path);
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);)
+        ++n;
+    return n;
+}
+
+class OnlineTest : public ::testing::Test {
+protected:
+    void Start(int drives) {
+        m_log = (std::filesystem::temp_directory_path() /
+                 ("svx_wire_" + std::to_string(::getpid()) + ".log"))
+                    .string();
+        std::filesystem::remove(m_log);
+        CSimOptions options;
+        options.m_nDrives = drives;
+        options.m_astrPassword[3] = "DREI";
+        options.m_astrPassword[4] = "VIER";
+        options.m_strWireLog = m_log;
+        m_sim = std::make_unique<CSimBus>(options);
+        std::string error;
+        ASSERT_TRUE(m_sim->Start(&error)) << error;
+        m_app.Dlg().SetUi(&m_ui);
+        m_app.Setup().OnPortChanged(m_sim->PtyPath());
+    }
+    void TearDown() override {
+        m_app.Setup().OnLevelClicked(0);
+        if (m_sim) m_sim->Stop();
+        std::filesystem::remove(m_log);
+    }
+    int Level() { return m_app.Dlg().GetAccessLevel(); }
+
+    CSvxApp m_app;
+    CScriptUi m_ui;
+    std::unique_ptr<CSimBus> m_sim;
+    std::string m_log;
+};
+
+TEST_F(OnlineTest, LevelsPasswordsAndOffline) {
+    Start(1);
+    CPageMain& setup = m_app.Setup();
+    setup.OnLevelClicked(1);
+    EXPECT_EQ(Level(), 1);
+    EXPECT_EQ(m_ui.passwordAsks, 0);
+    EXPECT_TRUE(m_app.Link().IsOpen());
+    EXPECT_EQ(m_app.Link().GetBusAddress(), CSvxConnection::kNoBusAddress); // one drive
+    EXPECT_EQ(setup.CheckedLevel(), 1);
+    // The refresh read the drive's option list.
+    EXPECT_TRUE(m_app.Dlg().GetFeatures() & 0x100);
+
+    m_ui.passwords = {"drei"}; // sent in upper case
+    setup.OnLevelClicked(3);
+    EXPECT_EQ(Level(), 3);
+    EXPECT_EQ(m_ui.passwordAsks, 1);
+
+    m_ui.passwords = {"falsch"};
+    setup.OnLevelClicked(4);
+    EXPECT_EQ(Level(), 3);
+    EXPECT_EQ(setup.CheckedLevel(), 3);
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_FALSE(m_ui.messages[0].empty());
+
+    m_ui.passwords = {}; // a cancelled password dialog sends nothing
+    size_t lines = LineCount(m_log);
+    setup.OnLevelClicked(4);
+    EXPECT_EQ(Level(), 3);
+    EXPECT_EQ(LineCount(m_log), lines);
+
+    m_ui.passwords = {"VIER"};
+    setup.OnLevelClicked(4);
+    EXPECT_EQ(Level(), 4);
+    lines = LineCount(m_log);
+    setup.OnLevelClicked(5);
+    EXPECT_EQ(Level(), 5);
+    setup.OnLevelClicked(4);
+    EXPECT_EQ(Level(), 4);
+    EXPECT_EQ(LineCount(m_log), lines); // 4 <-> Service sends nothing
+
+    int asks = m_ui.passwordAsks;
+    setup.OnLevelClicked(2); // going down asks no password
+    EXPECT_EQ(Level(), 2);
+    EXPECT_EQ(m_ui.passwordAsks, asks);
+
+    m_app.Dlg().OnTimer(); // the status poll keeps the indicator online
+    setup.OnLevelClicked(0);
+    EXPECT_EQ(Level(), 0);
+    EXPECT_FALSE(m_app.Link().IsOpen());
+    EXPECT_FALSE(m_app.Dlg().IsOnline());
+}
+
+// A port straight into the simulated bus, with one drive that does not answer.
+class CSilentDrivePort : public CBusPort {
+public:
+    CSilentDrivePort(CSimBus& sim, uint8_t silent) : m_sim(sim), m_nSilent(silent) {}
+    bool Open(const std::string&) override { return true; }
+    bool Transfer(std::string& text, int) override {
+        CIntelHex rec;
+        if (rec.Parse(text) && rec.GetAddress() == m_nSilent) {
+            text.clear();
+            return true;
+        }
+        text = m_sim.Exchange(text);
+        return true;
+    }
+
+private:
+    CSimBus& m_sim;
+    uint8_t m_nSilent;
+};
+
+TEST_F(OnlineTest, ThreeDrivesOneSilentOffersTwo) {
+    Start(3);
+    m_app.Link().SetPortFactory([this](const std::string&) -> std::unique_ptr<CBusPort> {
+        return std::make_unique<CSilentDrivePort>(*m_sim, 2);
+    });
+    m_ui.choice = 1;
+    m_app.Setup().OnLevelClicked(1);
+    EXPECT_EQ(m_ui.offered.size(), 2u);
+    EXPECT_EQ(m_app.Link().GetBusAddress(), 3); // the second entry is drive 3
+    EXPECT_EQ(Level(), 1);
+    EXPECT_FALSE(m_app.Setup().IsScanning());
+}
+
+TEST_F(OnlineTest, ScanOfThreeDrivesOverThePty) {
+    Start(3);
+    m_ui.choice = 0;
+    m_app.Setup().OnLevelClicked(1);
+    EXPECT_EQ(m_ui.offered.size(), 3u);
+    EXPECT_EQ(m_app.Link().GetBusAddress(), 1);
+    EXPECT_EQ(Level(), 1);
+}
+
+TEST_F(OnlineTest, BatchExitCodes) {
+    Start(1);
+    std::string file = (std::filesystem::temp_directory_path() /
+                        ("svx_batch_" + std::to_string(::getpid()) + ".mkd"))
+                           .string();
+    {
+        CSvxApp app;
+        ASSERT_TRUE(app.ParseBatchArguments("-s " + file + " /dev/svx-keine-schnittstelle"));
+        EXPECT_EQ(app.RunBatch(), 100);
+    }
+    {
+        CSvxApp app;
+        ASSERT_TRUE(app.ParseBatchArguments("-o3 -l " + file + " -p falsch " + m_sim->PtyPath()));
+        EXPECT_EQ(app.RunBatch(), 100);
+        EXPECT_EQ(app.Dlg().GetAccessLevel(), 0);
+    }
+    {
+        CSvxApp app;
+        ASSERT_TRUE(
+            app.ParseBatchArguments("-o3 -l /nonexistent/a.mkd -p drei " + m_sim->PtyPath()));
+        EXPECT_EQ(app.RunBatch(), 300);
+    }
+    std::filesystem::remove(file);
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+// The main window and the password dialogs on the offscreen platform, and the program's
+// batch mode run without any display.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QtTest/QTest>
+#include <cstdlib>
+#include <sys/wait.h>
+
+#include "app/MenuTable.h"
+#include "app/SvxDlg.h"
+#include "app/UiHostDialog.h"
+#include "config/ChangePassDlg.h"
+#include "config/EnterPassDlg.h"
+#include "drivelink/PageMainView.h"
+
+namespace {
+
+using namespace svx::menu;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "test_app_ui";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: Qt's own statics are gone by the time static objects are.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+QStringList TabTexts(QTabBar* tabs) {
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i)
+        texts << tabs->tabText(i);
+    return texts;
+}
+
+class SvxDlgTest : public ::testing::Test {
+protected:
+    SvxDlgTest() : m_ui("Pendravisor") { App(); }
+    CSvxApp m_app;
+    CQtUiHost m_ui;
+};
+
+TEST_F(SvxDlgTest, TabsAndMenuFollowTheRules) {
+    CSvxDlg dlg(m_app, m_ui);
+    EXPECT_EQ(TabTexts(dlg.Tabs()), QStringList({"Setup", "Status", "Service", "System", "Regler",
+                                                 "Fahrdatensätze", "Referenz", "Aufzeichnung"}));
+    EXPECT_TRUE(qobject_cast<CPageMainView*>(dlg.PageWindow()));
+    EXPECT_EQ(dlg.OnlineIndicator()->text(), "Offline");
+    EXPECT_EQ(dlg.Action(kLaden)->text(), "&Laden...");
+    EXPECT_EQ(dlg.Action(kStart)->text(), "Star&t #0");
+    EXPECT_EQ(dlg.Action(kAbout)->text(), "Info über ...");
+    EXPECT_EQ(dlg.Action(kHilfe)->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_TRUE(dlg.Action(kLaden)->isEnabled());
+    EXPECT_FALSE(dlg.Action(kStop)->isEnabled());
+
+    // Choosing a tab shows that page; a new connection adds its tab and keeps the page.
+    dlg.Tabs()->setCurrentIndex(5);
+    EXPECT_EQ(m_app.Dlg().CurrentPage(), CSvxApp::kPageFahrdaten);
+    dlg.RunCommand(kIOBus);
+    EXPECT_TRUE(dlg.Action(kIOBus)->isChecked());
+    EXPECT_EQ(dlg.Tabs()->tabText(6), "I/O");
+    EXPECT_EQ(m_app.Dlg().CurrentPage(), CSvxApp::kPageSetup); // the command shows Setup first
+    dlg.Tabs()->setCurrentIndex(5);
+    m_app.Dlg().SetHardware(m_app.Dlg().GetHardware() | 0x80);
+    EXPECT_EQ(dlg.Tabs()->tabText(6), "sV-Bus");
+    EXPECT_EQ(dlg.Tabs()->currentIndex(), 5);
+
+    m_app.Dlg().SetAccessLevel(1);
+    EXPECT_FALSE(dlg.Action(kLaden)->isEnabled());
+    EXPECT_FALSE(dlg.Action(kStepEin)->isEnabled());
+    EXPECT_FALSE(dlg.Action(kIO)->isEnabled());
+    m_app.Dlg().SetAccessLevel(3);
+    EXPECT_TRUE(dlg.Action(kLaden)->isEnabled());
+    EXPECT_TRUE(dlg.Action(kStop)->isEnabled());
+    m_app.Dlg().SetAccessLevel(0);
+
+    std::string error = "Antrieb meldet Fehler";
+    m_app.Dlg().ShowError(9, &error);
+    EXPECT_EQ(dlg.StatusField()->text(), "Antrieb meldet Fehler");
+    EXPECT_EQ(dlg.StatusField()->palette().color(QPalette::Text), QColor(255, 0, 0));
+    m_app.Dlg().SetOnline(true);
+    EXPECT_EQ(dlg.OnlineIndicator()->text(), "Online");
+}
+
+TEST_F(SvxDlgTest, SetupPageEnablesByLevel) {
+    CSvxDlg dlg(m_app, m_ui);
+    auto* view = qobject_cast<CPageMainView*>(dlg.PageWindow());
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->Radio(0)->isChecked());
+    EXPECT_EQ(view->Radio(4)->text(), "Online Level &4");
+    EXPECT_TRUE(view->PortList()->isEnabled());
+    EXPECT_FALSE(view->ChangePasswordButton()->isEnabled());
+    m_app.Dlg().SetAccessLevel(2);
+    EXPECT_TRUE(view->Radio(2)->isChecked());
+    EXPECT_FALSE(view->PortList()->isEnabled());
+    EXPECT_TRUE(view->ChangePasswordButton()->isEnabled());
+    m_app.Dlg().SetAccessLevel(0);
+}
+
+TEST(PasswordDialogs, AtMostEightHiddenCharacters) {
+    App();
+    CEnterPassDlg enter;
+    EXPECT_EQ(enter.windowTitle(), "Passwort eingeben");
+    QTest::keyClicks(enter.Field(), "abcdefghij");
+    EXPECT_EQ(enter.Password(), "abcdefgh");
+    EXPECT_EQ(enter.Field()->echoMode(), QLineEdit::Password);
+
+    CChangePassDlg change;
+    EXPECT_EQ(change.windowTitle(), "Passwort ändern");
+    for (const char* name : {"old", "new", "confirm"}) {
+        auto* field = change.findChild<QLineEdit*>(name);
+        ASSERT_TRUE(field) << name;
+        QTest::keyClicks(field, "123456789");
+        EXPECT_EQ(field->text(), "12345678");
+        EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+    }
+}
+
+TEST(Program, BatchRunsWithoutDisplayAndReportsAMissingPort) {
+    std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= ") +
+                      SVX_PROGRAM + " -s /tmp/svx-nie.mkd /dev/svx-keine-schnittstelle 2>/dev/null";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 100);
+    status = std::system((std::string(SVX_PROGRAM) + " --help >/dev/null").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
