@@ -7,6 +7,7 @@
 #include "sim/SimWireLog.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +24,21 @@ namespace {
 constexpr std::string_view kScanLine = "!:00100100EF";
 constexpr std::string_view kNotUnderstood = ":?\r@";
 constexpr size_t kMaxLine = 600; // longer than any record; the rest of such a line is dropped
+
+// Requests whose data is a password: logins 0xFF01..0xFF03, the service password 0xFF04 and
+// the password change 0x1009. The wire log shows their data and checksum as "*", so no
+// password is ever written to it, whether the record is valid or not.
+std::string HidePassword(std::string_view line) {
+    std::string text(line);
+    if (text.size() <= 7 || text[0] != ':') return text;
+    std::string code = text.substr(3, 4);
+    for (char& c : code)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (code == "FF01" || code == "FF02" || code == "FF03" || code == "FF04" || code == "1009")
+        for (size_t i = 9; i < text.size(); ++i)
+            text[i] = '*';
+    return text;
+}
 
 void Notice(const std::string& text) {
     std::fprintf(stderr, "pendravisor-sim: %s\n", text.c_str());
@@ -141,7 +157,7 @@ std::string CSimBusImpl::Answer(std::string_view line, int& delay_ms, bool& stor
 }
 
 std::string CSimBusImpl::Exchange(std::string_view line, bool viaPty) {
-    m_log.Line(viaPty ? "pty >" : "api >", line);
+    m_log.Line(viaPty ? "pty >" : "api >", HidePassword(line));
     if (m_bSilent) return "";
     int delay_ms = 0;
     bool stored = false;
@@ -179,7 +195,7 @@ std::string CSimBusImpl::StationRequest(int station, const std::string& telegram
         record.SetCode(uint16_t((uint8_t(telegram[1]) << 8) | uint8_t(telegram[2])));
         record.SetAddress(uint8_t(drive->m_nAddress));
         record.AddBytes(telegram.data() + 3, int(telegram.size()) - 3);
-        m_log.Line("pb >", record.Format());
+        m_log.Line("pb >", HidePassword(record.Format()));
         drive->Handle(record, delay_ms, true);
         m_log.Line("pb <", record.Format());
         stored = drive->m_bStoreRequested;

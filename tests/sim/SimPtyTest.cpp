@@ -154,6 +154,7 @@ TEST(SimProgram, TakesCommandsAndEndsCleanlyOnSigterm) {
     int fd = OpenRaw(link);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(Transfer(fd, "!:00100100EF\r"), ":00100103EC\r\n@");
+    EXPECT_EQ(Transfer(fd, ":03FF010241424335\r").substr(0, 7), ":13FFFF"); // wrong password
     ::close(fd);
 
     // Binary and an over-long line on stdin change nothing; the next command works.
@@ -173,6 +174,8 @@ TEST(SimProgram, TakesCommandsAndEndsCleanlyOnSigterm) {
     std::string text((std::istreambuf_iterator<char>(in_log)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("pty > !:00100100EF"), std::string::npos) << text;
     EXPECT_NE(text.find("pty < :00100103EC\\r\\n@"), std::string::npos) << text;
+    EXPECT_NE(text.find("pty > :03FF0102********"), std::string::npos) << text;
+    EXPECT_EQ(text.find("414243"), std::string::npos) << "a password in the wire log";
     ::close(out[0]);
     ::close(in[1]);
     std::filesystem::remove(log);
