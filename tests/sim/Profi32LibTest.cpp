@@ -2,6 +2,7 @@
 // of a running virtual bus.
 #include "SimTestUtil.h"
 #include "drivelink/Profi32.h"
+#include "drivelink/ProfibusPort.h"
 
 #include <condition_variable>
 #include <cstdlib>
@@ -130,6 +131,32 @@ TEST_F(Profi32Lib, FindsTheStationsAndCarriesTelegrams) {
 
     bus.Stop(); // the segment goes away: the library reports a status other than 0
     EXPECT_TRUE(rx.Wait([&] { return rx.statuses.back() != 0; }));
+}
+
+// The program's own Profibus port through our library: scan, then records to the n-th station.
+TEST_F(Profi32Lib, ProgramPortReachesTheDrivesThroughTheLibrary) {
+    CSimOptions o;
+    o.m_nDrives = 2;
+    o.m_strProfibusSocket = m_socket;
+    CSimBus bus(o);
+    std::string error;
+    ASSERT_TRUE(bus.Start(&error)) << error;
+
+    CProfibusPort port;
+    port.SetLibraryFile(SVX_PROFI32_LIB);
+    ASSERT_TRUE(port.Open("SV955"));
+    std::string text = "!:00100100EF";
+    port.Transfer(text, 200);
+    EXPECT_EQ(text, ":00100102ED\n@");
+    text = simtest::Request(0xFF00, 2); // the second station found
+    ASSERT_TRUE(port.Transfer(text, 200));
+    EXPECT_EQ(text, ":00FF0002FF");
+    text = simtest::Request(1, 2);
+    ASSERT_TRUE(port.Transfer(text, 200));
+    CIntelHex identity;
+    ASSERT_TRUE(identity.Parse(text));
+    EXPECT_EQ(identity.GetCount(), 28);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(identity.Data()) + 13, 6), "S00002");
 }
 
 } // namespace
