@@ -5,6 +5,8 @@
 #include "app/MenuTable.h"
 #include "drivelink/StringTable.h"
 #include "drivelink/UiHost.h"
+#include "pages/PageHard.h"
+#include "pages/PageSystem.h"
 #include "pages/PendingPages.h"
 
 CSvxApp::CSvxApp() {
@@ -13,8 +15,12 @@ CSvxApp::CSvxApp() {
     m_pSetup->SetSetupHost(this);
     m_apPages.push_back(std::move(setup));
     m_apPages.push_back(std::make_unique<CPageStatus>());
-    m_apPages.push_back(std::make_unique<CPendingPage>(198)); // Service
-    m_apPages.push_back(std::make_unique<CPendingPage>(199)); // System
+    auto hard = std::make_unique<CPageHard>();
+    auto system = std::make_unique<CPageSystem>();
+    // The Service page feeds the System page's conversion with its factor and gear.
+    hard->SetUmrechnung(&system->Umrechnung());
+    m_apPages.push_back(std::move(hard));
+    m_apPages.push_back(std::move(system));
     m_apPages.push_back(std::make_unique<CPageRegler>());
     m_apPages.push_back(std::make_unique<CPageFahrdaten>());
     m_apPages.push_back(std::make_unique<CPageBusIO>());

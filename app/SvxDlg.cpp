@@ -24,6 +24,10 @@
 #include "app/UiHostDialog.h"
 #include "drivelink/PageMainView.h"
 #include "drivelink/StringTable.h"
+#include "pages/PageHard.h"
+#include "pages/PageHardView.h"
+#include "pages/PageSystem.h"
+#include "pages/PageSystemView.h"
 
 using namespace svx::menu;
 
@@ -315,6 +319,10 @@ bool CSvxDlg::CreatePageWindow(int index) {
     QWidget* widget;
     if (auto* setup = dynamic_cast<CPageMain*>(page))
         widget = new CPageMainView(*setup, m_pPageArea);
+    else if (auto* hard = dynamic_cast<CPageHard*>(page))
+        widget = new PageHardView(*hard, m_pPageArea);
+    else if (auto* system = dynamic_cast<CPageSystem*>(page))
+        widget = new PageSystemView(*system, m_pPageArea);
     else
         widget = new CEmptyPageView(*page, m_pPageArea);
     m_pPageLayout->addWidget(widget);

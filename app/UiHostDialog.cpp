@@ -12,6 +12,8 @@
 #include "app/SmallDlg.h"
 #include "config/ChangePassDlg.h"
 #include "config/EnterPassDlg.h"
+#include "config/SaveDlg.h"
+#include "pages/WarningDlg.h"
 
 namespace {
 
@@ -132,9 +134,14 @@ int CQtUiHost::ChooseDrive(const std::vector<std::string>& entries) {
 }
 
 int CQtUiHost::SavePrompt(const std::string& caption) {
-    std::string title = caption.empty() ? std::string("Änderungen speichern") : caption;
-    int r = MessageBox(title, EMsgIcon::Question, kMsgYesNoCancel, title);
-    return r == kIdYes ? kSaveYes : r == kIdNo ? kSaveNo : kSaveCancel;
+    CCursorPause pause;
+    return RunSavePrompt(m_pParent, caption);
+}
+
+bool CQtUiHost::AskResolverWarning(const std::string& text) {
+    (void)text; // the warning window carries its own three lines
+    CCursorPause pause;
+    return WarningDlg::Ask(m_pParent);
 }
 
 void CQtUiHost::BeginWait() {

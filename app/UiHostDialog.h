@@ -20,6 +20,7 @@ public:
                            std::string& confirmation) override;
     int ChooseDrive(const std::vector<std::string>& entries) override;
     int SavePrompt(const std::string& caption) override;
+    bool AskResolverWarning(const std::string& text) override;
     void BeginWait() override;
     void EndWait() override;
     void KeepAlive() override;
