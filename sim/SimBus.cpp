@@ -66,7 +66,7 @@ public:
     bool ClosePort();
     bool ReopenPort(std::string* error);
 
-    // Drive `address` (1..N), or nullptr; runs `fn` on every drive for address 0.
+    // Runs `fn` on drive `address` (1..N), or on every drive for address 0.
     template <class Fn> void ForDrives(int address, Fn fn) {
         std::lock_guard lock(m_mtx);
         for (auto& d : m_apDrive)
@@ -120,6 +120,7 @@ CSimDrive* CSimBusImpl::DriveAt(int address) {
 
 std::string CSimBusImpl::Garbage() {
     static const char kChars[] = "0123456789ABCDEFGZ#?x ";
+    std::lock_guard lock(m_mtx); // the seed is shared by the serial bus and in-process callers
     std::string s = ":";
     for (int i = 0; i < 18; ++i) {
         m_nGarbageSeed = m_nGarbageSeed * 1103515245u + 12345u;
