@@ -1,5 +1,6 @@
 // The virtual drive's answers byte for byte: a table of request lines and the exact bytes the
 // bus sends back, run on fresh buses of one and three drives.
+#include "drivelink/Intelhex.h"
 #include "sim/SimBus.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,39 @@ TEST(SimConformanceWrite, BlockChecksAtLevelFour) {
     EXPECT_EQ(bus.Exchange(":00000500FB"),
               ":1C0005000000000000000000000000000101000100016E526D00006E0000000040\r\n@");
     EXPECT_EQ(bus.Exchange(":050009000000030300EC"), ":050009000000030300EC\r\n@");
+}
+
+} // namespace
+
+namespace {
+
+// Every code of the table and its neighbours, with random data, at the highest level: each
+// reply is a valid record (the echo or the error reply), and the drive keeps answering.
+TEST(SimConformanceRobust, RandomRequestsGetWellFormedReplies) {
+    CSimOptions o = Options(1, ESimProfile::Modern);
+    o.m_astrPassword[4] = "X";
+    CSimBus bus(o);
+    ASSERT_EQ(bus.Exchange(":01FF030058A5"), ":00FF0300FE\r\n@");
+    const uint16_t codes[] = {0x0000, 0x0001, 0x0002, 0x0005, 0x0008, 0x0009, 0x000E, 0x0019,
+                              0x001B, 0x0023, 0x0024, 0x0025, 0x0100, 0x0163, 0x0164, 0x1000,
+                              0x1002, 0x1004, 0x1008, 0x1009, 0xFF04, 0x0003, 0x7777};
+    uint32_t seed = 4711;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u, seed >> 16; };
+    for (int i = 0; i < 3000; ++i) {
+        CIntelHex request;
+        request.SetCode(codes[next() % std::size(codes)]);
+        int n = int(next() % 40);
+        for (int k = 0; k < n; ++k)
+            request.AddByte(uint8_t(next()));
+        std::string reply = bus.Exchange(request.Format());
+        ASSERT_TRUE(reply.ends_with("\r\n@")) << request.Format() << " -> " << reply;
+        CIntelHex parsed;
+        ASSERT_TRUE(parsed.Parse(reply.substr(0, reply.size() - 3))) << reply;
+        EXPECT_TRUE(parsed.GetCode() == request.GetCode() || parsed.GetCode() == 0xFFFF)
+            << request.Format() << " -> " << reply;
+    }
+    bus.Exchange(":00FF000001");
+    EXPECT_EQ(bus.Exchange(":00000200FE").substr(0, 9), ":14000200");
 }
 
 } // namespace
