@@ -4,6 +4,7 @@
 #include "drivelink/PageMain.h"
 #include "drivelink/PolledPageSvx.h"
 #include "drivelink/StringTable.h"
+#include "drivelink/UiHost.h"
 
 namespace {
 
@@ -245,11 +246,14 @@ bool CSvxMain::NotifyPages(uint32_t value) {
     if (m_nNotifying) return true;
     ++m_nNotifying;
     bool ok = true;
-    for (CPageSvx* page : m_apPages)
+    for (CPageSvx* page : m_apPages) {
         if (page && !page->Notify(value)) {
             ok = false;
             break;
         }
+        // A refresh reads page after page: the window paints in between.
+        if (m_pView && m_pUi && (value & 0x300)) m_pUi->KeepAlive();
+    }
     --m_nNotifying;
     return ok;
 }

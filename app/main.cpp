@@ -1,9 +1,12 @@
 // pendravisor: the window, or with a batch command line the save/load job without one.
 #include <QApplication>
-#include <QDir>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "app/BatchUiHost.h"
@@ -49,6 +52,16 @@ const char* const kUsage =
     "  301  Laden der Datei oder Schreiben in den Antrieb fehlgeschlagen\n"
     "\n"
     "Einstellungen: $PENDRAVISOR_INI, sonst ~/.config/pendravisor/Pendravisor.ini\n";
+
+// Ctrl+C or a termination request closes the window as the user would: the drive is logged
+// out and the settings are written.
+int g_aSignalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    char c = 1;
+    ssize_t n = ::write(g_aSignalPipe[1], &c, 1);
+    (void)n;
+}
 
 std::string VersionText(const CVersionInfo& v) {
     std::string text = v.m_strFileVersion;
@@ -114,6 +127,19 @@ int main(int argc, char** argv) {
     {
         CQtUiHost ui(QString::fromStdString(app.Version().m_strComments));
         CSvxDlg dlg(app, ui);
+        std::unique_ptr<QSocketNotifier> notifier;
+        if (::pipe(g_aSignalPipe) == 0) {
+            notifier = std::make_unique<QSocketNotifier>(g_aSignalPipe[0], QSocketNotifier::Read);
+            QObject::connect(notifier.get(), &QSocketNotifier::activated, &dlg, [&dlg] {
+                char c;
+                ssize_t n = ::read(g_aSignalPipe[0], &c, 1);
+                (void)n;
+                QApplication::closeAllWindows();
+                if (dlg.isVisible()) QApplication::quit();
+            });
+            std::signal(SIGINT, OnSignal);
+            std::signal(SIGTERM, OnSignal);
+        }
         dlg.show();
         code = QApplication::exec();
     }
