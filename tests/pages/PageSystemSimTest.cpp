@@ -1,6 +1,7 @@
 // The System page against the virtual drive: what the page writes is what the next refresh
 // reads back, kept bytes included.
 #include "PageHardFixture.h"
+#include "SimLinePort.h"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +10,10 @@
 
 namespace {
 
-// Hands every line to the simulated bus in-process, as the pseudo-terminal would.
-class CSimPort : public CBusPort {
-public:
-    explicit CSimPort(CSimBus& bus) : m_bus(bus) {}
-    bool Open(const std::string&) override { return true; }
-    bool Transfer(std::string& text, int) override {
-        text = m_bus.Exchange(text);
-        return true;
-    }
-
-private:
-    CSimBus& m_bus;
-};
-
 TEST(PageSystemSim, EditsReachTheDriveAndComeBackOnTheNextRefresh) {
     CSimBus bus;
     CTestHost host;
-    host.m_conn.SetPort(std::make_unique<CSimPort>(bus));
+    host.m_conn.SetPort(std::make_unique<CSimLinePort>(bus));
     host.m_conn.SetBusAddress(1);
     ASSERT_TRUE(host.m_conn.Open(4, ""));
     host.nLevel = 4;
