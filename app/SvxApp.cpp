@@ -173,7 +173,7 @@ bool CSvxApp::QuerySaveModified() {
 bool CSvxApp::LoadFile(const std::string& path) {
     CWaitCursor wait(m_dlg.Ui());
     if (!m_config.Load(path)) {
-        ErrorBox(true, 215);
+        if (m_dlg.Ui()) m_dlg.Ui()->MessageBox(svx::LoadString(215), EMsgIcon::Stop);
         m_dlg.RebuildTabs();
         return false;
     }

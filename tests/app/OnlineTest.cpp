@@ -34,6 +34,12 @@ public:
         passwords.pop_front();
         return true;
     }
+    std::vector<std::string> change; // old, new, confirmation
+    bool AskChangePassword(std::string& o, std::string& n, std::string& c) override {
+        if (change.size() != 3) return false;
+        o = change[0], n = change[1], c = change[2];
+        return true;
+    }
     int ChooseDrive(const std::vector<std::string>& entries) override {
         offered = entries;
         return choice;
@@ -129,6 +135,39 @@ TEST_F(OnlineTest, LevelsPasswordsAndOffline) {
     EXPECT_EQ(Level(), 0);
     EXPECT_FALSE(m_app.Link().IsOpen());
     EXPECT_FALSE(m_app.Dlg().IsOnline());
+}
+
+TEST_F(OnlineTest, PasswordChange) {
+    Start(1);
+    CPageMain& setup = m_app.Setup();
+    m_ui.passwords = {"DREI"};
+    setup.OnLevelClicked(3);
+    ASSERT_EQ(Level(), 3);
+    m_ui.change = {"drei", "neu", "alt"};
+    setup.OnChangePassword();
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_EQ(m_ui.messages.back(), "Falsche Passwortbestätigung");
+    // Typed in lower case, confirmed in upper case: both are sent in upper case.
+    m_ui.change = {"drei", "neu", "NEU"};
+    setup.OnChangePassword();
+    ASSERT_EQ(m_ui.messages.size(), 2u);
+    EXPECT_EQ(m_ui.messages.back(), "Das Passwort wurde erfolgreich geändert.");
+    setup.OnLevelClicked(0);
+    m_ui.passwords = {"neu"};
+    setup.OnLevelClicked(3);
+    EXPECT_EQ(Level(), 3);
+}
+
+TEST_F(OnlineTest, PortThatCannotBeOpened) {
+    Start(1);
+    m_app.Setup().OnPortChanged("/dev/svx-keine-schnittstelle");
+    m_app.Setup().OnLevelClicked(1);
+    EXPECT_EQ(Level(), 0);
+    EXPECT_EQ(m_app.Setup().CheckedLevel(), 0);
+    EXPECT_FALSE(m_app.Link().IsOpen());
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_NE(m_ui.messages[0].find("svx-keine-schnittstelle"), std::string::npos)
+        << m_ui.messages[0];
 }
 
 // A port straight into the simulated bus, with one drive that does not answer.
