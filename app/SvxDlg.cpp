@@ -22,6 +22,7 @@
 #include "app/MenuTable.h"
 #include "app/SmallDlg.h"
 #include "app/UiHostDialog.h"
+#include "config/DefaultsDlg.h"
 #include "drivelink/PageMainView.h"
 #include "drivelink/StringTable.h"
 #include "pages/PageHard.h"
@@ -269,6 +270,10 @@ void CSvxDlg::RunCommand(unsigned id) {
         break;
     case kAbout:
         OnAbout();
+        break;
+    case kDefaults:
+        if (RunFactoryDefaults(this, m_main.Link(), m_main.GetAccessLevel(), m_main.StartRecord()))
+            m_app.RefreshFromDrive(true, 0);
         break;
     default:
         m_app.OnCommand(id);

@@ -20,6 +20,10 @@
 #include "config/ChangePassDlg.h"
 #include "config/EnterPassDlg.h"
 #include "drivelink/PageMainView.h"
+#include "sim/SimBus.h"
+
+#include <QFileDialog>
+#include <QTimer>
 
 namespace {
 
@@ -103,6 +107,58 @@ TEST_F(SvxDlgTest, SetupPageEnablesByLevel) {
     EXPECT_FALSE(view->PortList()->isEnabled());
     EXPECT_TRUE(view->ChangePasswordButton()->isEnabled());
     m_app.Dlg().SetAccessLevel(0);
+}
+
+// A new user pressing through every level, tab and menu entry against the virtual drive:
+// every dialog that opens is answered (file dialogs cancelled, the rest confirmed).
+TEST_F(SvxDlgTest, EveryLevelTabAndMenuEntryAgainstTheVirtualDrive) {
+    CSimBus sim;
+    std::string error;
+    ASSERT_TRUE(sim.Start(&error)) << error;
+    m_app.Setup().SetPort(sim.PtyPath());
+    m_app.Link().SetPortName(sim.PtyPath());
+    int answered = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        ++answered;
+        if (qobject_cast<QFileDialog*>(dlg))
+            dlg->reject();
+        else
+            dlg->accept();
+    });
+    answer.start(20);
+    {
+        CSvxDlg dlg(m_app, m_ui);
+        dlg.show();
+        auto* setup = qobject_cast<CPageMainView*>(dlg.PageWindow());
+        ASSERT_TRUE(setup);
+        for (int level : {1, 2, 3, 4, 5, 4, 1}) {
+            setup->Radio(level)->click();
+            EXPECT_EQ(m_app.Dlg().GetAccessLevel(), level);
+        }
+        setup->Radio(4)->click();
+        ASSERT_EQ(m_app.Dlg().GetAccessLevel(), 4);
+        // The one-second status poll turns the indicator on.
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return dlg.OnlineIndicator()->text() == "Online"; }, 5000));
+        for (int pos = 0; pos < dlg.Tabs()->count(); ++pos) {
+            dlg.Tabs()->setCurrentIndex(pos);
+            QTest::qWait(10);
+        }
+        for (size_t i = 0; i < kMenuSize; ++i)
+            if (kMenu[i].id != 0 && kMenu[i].id != kHilfe) dlg.RunCommand(kMenu[i].id);
+        dlg.Tabs()->setCurrentIndex(0);
+        setup = qobject_cast<CPageMainView*>(dlg.PageWindow());
+        ASSERT_TRUE(setup);
+        setup->Radio(0)->click();
+        EXPECT_EQ(m_app.Dlg().GetAccessLevel(), 0);
+        EXPECT_EQ(dlg.OnlineIndicator()->text(), "Offline");
+        dlg.close();
+    }
+    EXPECT_GT(answered, 0);
+    sim.Stop();
 }
 
 TEST(PasswordDialogs, AtMostEightHiddenCharacters) {
