@@ -63,7 +63,10 @@ CPageSvx* CSvxMain::Page(int index) const {
 
 void CSvxMain::Show(const std::string& text) {
     m_strStatus = Truncate(text, kMaxStatusChars);
-    if (m_pView) m_pView->ShowStatus(m_strStatus, m_nLastError != 0);
+    if (m_pView)
+        m_pView->ShowStatus(m_strStatus, m_nLastError != 0);
+    else if (m_fnStatusSink && m_nLastError != 0 && !m_strStatus.empty())
+        m_fnStatusSink(m_strStatus);
 }
 
 void CSvxMain::ShowError(int number, const std::string* text) {

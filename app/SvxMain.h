@@ -49,6 +49,10 @@ public:
     ~CSvxMain() override;
 
     void SetView(CSvxMainView* view) { m_pView = view; }
+    // Where status-field errors go while there is no window (batch mode: stderr).
+    void SetStatusSink(std::function<void(const std::string&)> sink) {
+        m_fnStatusSink = std::move(sink);
+    }
     void SetUi(CUiHost* ui) { m_pUi = ui; }
     CSvxConnection& Link() { return m_conn; }
 
@@ -180,6 +184,7 @@ private:
 
     std::map<unsigned, CMenuState> m_menu;
     std::function<void()> m_fnModified;
+    std::function<void(const std::string&)> m_fnStatusSink;
     std::function<bool(int)> m_fnShowMonitor;
     CSvxMainView* m_pView = nullptr;
     CUiHost* m_pUi = nullptr;

@@ -102,6 +102,9 @@ int main(int argc, char** argv) {
     if (!demo && app.ParseBatchArguments(svx::JoinArguments(int(rest.size()), rest.data()))) {
         CBatchUiHost ui;
         app.Dlg().SetUi(&ui);
+        app.Dlg().SetStatusSink([](const std::string& text) {
+            std::fprintf(stderr, "pendravisor: %s\n", text.c_str());
+        });
         return app.RunBatch();
     }
 
