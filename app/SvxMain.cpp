@@ -249,7 +249,11 @@ bool CSvxMain::NotifyPages(uint32_t value) {
     if (m_nNotifying) return true;
     ++m_nNotifying;
     bool ok = true;
+    bool refresh = (value & 0x300) != 0;
     for (CPageSvx* page : m_apPages) {
+        // A refresh names the page it is reading, so a slow drive shows where it is.
+        if (refresh && m_pView && page && page->GetTitleId() != 0)
+            ShowStatusText(svx::LoadString(page->GetTitleId()));
         if (page && !page->Notify(value)) {
             ok = false;
             break;
@@ -258,6 +262,7 @@ bool CSvxMain::NotifyPages(uint32_t value) {
         if (m_pView && m_pUi && (value & 0x300)) m_pUi->KeepAlive();
     }
     --m_nNotifying;
+    if (refresh && ok && m_pView) ShowStatusText({});
     return ok;
 }
 

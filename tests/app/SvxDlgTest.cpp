@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <sys/wait.h>
 
+#include "app/ControlsWidget.h"
 #include "app/MenuTable.h"
 #include "app/SvxDlg.h"
 #include "app/UiHostDialog.h"
@@ -159,6 +160,34 @@ TEST_F(SvxDlgTest, EveryLevelTabAndMenuEntryAgainstTheVirtualDrive) {
     }
     EXPECT_GT(answered, 0);
     sim.Stop();
+}
+
+TEST(Controls, IndicatorRowAndSlider) {
+    App();
+    QWidget parent;
+    CIndicator a(&parent), b(&parent), c(&parent), d(&parent);
+    a.SetNext(&b);
+    b.SetNext(&c);
+    c.SetNext(&d);
+    d.SetGroupStart(true); // a new group: not part of the row
+    a.SetState(0b1101);
+    EXPECT_TRUE(a.State());
+    EXPECT_FALSE(b.State());
+    EXPECT_TRUE(c.State());
+    EXPECT_FALSE(d.State());
+
+    CSvxSliderCtrl slider(&parent);
+    slider.setRange(0, 100);
+    QLineEdit text(&parent);
+    int32_t value = 40;
+    slider.Bind(&value, 0.5, &text,
+                [](int32_t v, double scale) { return std::to_string(v * scale); });
+    slider.Update(0);
+    EXPECT_EQ(slider.value(), 40);
+    EXPECT_EQ(text.text().toStdString(), std::to_string(20.0));
+    slider.setValue(70);
+    slider.Update(1);
+    EXPECT_EQ(value, 70);
 }
 
 TEST(PasswordDialogs, AtMostEightHiddenCharacters) {
