@@ -48,7 +48,12 @@ public:
     CSvxMain();
     ~CSvxMain() override;
 
-    void SetView(CSvxMainView* view) { m_pView = view; }
+    // A new window (or none) starts without tabs and without a current page.
+    void SetView(CSvxMainView* view) {
+        m_pView = view;
+        m_nTabMask = 0;
+        m_nCurPage = -1;
+    }
     // Where status-field errors go while there is no window (batch mode: stderr).
     void SetStatusSink(std::function<void(const std::string&)> sink) {
         m_fnStatusSink = std::move(sink);
