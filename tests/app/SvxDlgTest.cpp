@@ -12,6 +12,8 @@
 #include <QTabBar>
 #include <QtTest/QTest>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sys/wait.h>
 
 #include "app/ControlsWidget.h"
@@ -217,6 +219,27 @@ TEST(Program, BatchRunsWithoutDisplayAndReportsAMissingPort) {
     EXPECT_EQ(WEXITSTATUS(status), 100);
     status = std::system((std::string(SVX_PROGRAM) + " --help >/dev/null").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(Program, DemoEndsCleanlyOnTerminationAndKeepsTheStoredInterface) {
+    std::string ini = "/tmp/svx_demo_" + std::to_string(::getpid()) + ".ini";
+    FILE* f = std::fopen(ini.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fputs("[COM]\r\nCOMNR=3\r\n[SYSTEM]\r\nPERIOD=250\r\n", f);
+    std::fclose(f);
+    std::string cmd = "PENDRAVISOR_INI=" + ini +
+                      " QT_QPA_PLATFORM=offscreen timeout --preserve-status -s TERM 3 " +
+                      SVX_PROGRAM + " --demo 2>/dev/null";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream in(ini, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Written back at the end: the stored interface as held, not the demo's pseudo-terminal.
+    EXPECT_NE(text.find("COMNR=COM3\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("PERIOD=250\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Options=0\r\n"), std::string::npos) << text;
+    std::remove(ini.c_str());
 }
 
 } // namespace
