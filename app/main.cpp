@@ -149,7 +149,9 @@ int main(int argc, char** argv) {
     app.DestroyMonitors();
     // The demo's pseudo-terminal is gone with the program; the stored interface stays.
     if (demo && app.Setup().GetPort() == sim->PtyPath()) app.Setup().SetPort(storedPort);
-    app.WriteSettings();
+    if (!app.WriteSettings())
+        std::fprintf(stderr, "pendravisor: Einstellungen nicht gespeichert: %s\n",
+                     app.IniPath().c_str());
     if (sim) sim->Stop();
     return app.ExitCode() != -1 ? app.ExitCode() : code;
 }
