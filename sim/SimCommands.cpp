@@ -193,7 +193,10 @@ void OnLogout(CSimRequest& req) {
 void OnLogin(CSimRequest& req) {
     CSimDrive& d = req.m_drive;
     int level = req.m_nCode - 0xFF00 + 1;
-    if (level > 1) {
+    // A session already at this level or above may step down without a password, as the
+    // program does when the technician lowers the level.
+    bool stepDown = level <= d.m_nLevel && !HasData(req);
+    if (level > 1 && !stepDown) {
         std::string password(req.m_abData.begin(), req.m_abData.end());
         if (password != d.m_astrPassword[level]) return Fail(req, kErrPassword);
     } else if (HasData(req)) {

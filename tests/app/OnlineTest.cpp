@@ -63,6 +63,7 @@ protected:
         std::filesystem::remove(m_log);
         CSimOptions options;
         options.m_nDrives = drives;
+        options.m_astrPassword[2] = "ZWEI";
         options.m_astrPassword[3] = "DREI";
         options.m_astrPassword[4] = "VIER";
         options.m_strWireLog = m_log;

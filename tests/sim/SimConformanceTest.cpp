@@ -91,6 +91,16 @@ const Case kCases[] = {
      {{":00FF000001", ":00FF000001\r\n@"},
       {":03FF010041424337", ":00FF010000\r\n@"},
       {":03FF020041424336", ":13FFFF00000246616C73636865732050617373776F727441\r\n@"}}},
+    // Stepping down needs no password; stepping up again does.
+    {"StepDownWithoutPassword",
+     1,
+     ESimProfile::Modern,
+     {{":00FF000001", ":00FF000001\r\n@"},
+      {":00FF010000", ":13FFFF00000246616C73636865732050617373776F727441\r\n@"},
+      {":03FF010041424337", ":00FF010000\r\n@"},
+      {":00FF010000", ":00FF010000\r\n@"},
+      {":00FF000001", ":00FF000001\r\n@"},
+      {":00FF010000", ":13FFFF00000246616C73636865732050617373776F727441\r\n@"}}},
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
