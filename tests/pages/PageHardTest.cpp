@@ -100,6 +100,19 @@ TEST_F(PageHardPage, IdentityReplySetsTextsAndBitsOnce) {
     EXPECT_EQ(page.GetSoftwareVersion(), "1.03e");
 }
 
+TEST_F(PageHardPage, GoingOfflineForgetsTheIdentity) {
+    drive->m_aReplies[1] = IdentityData("SERVODRIVE", "A01", "1.14b", 28, 0);
+    ASSERT_TRUE(host.m_conn.ReadIdentity());
+    EXPECT_EQ(host.nHardware, 0x301u);
+
+    // The next drive, after going offline, brings its own bits.
+    page.Notify(0);
+    drive->m_aReplies[1] = IdentityData("SERVODRIVE", "A02", "1.03e", 28, 0);
+    ASSERT_TRUE(host.m_conn.ReadIdentity());
+    EXPECT_EQ(host.nFeatures, 0u);
+    EXPECT_EQ(host.nHardware, 0x300u);
+}
+
 TEST_F(PageHardPage, IdentityKnownFromTheOptionList) {
     host.nOptions = 0x10000; // the drive reports its hardware itself
     host.nHardware = 0x40;
