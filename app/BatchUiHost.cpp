@@ -24,3 +24,11 @@ int CBatchUiHost::SavePrompt(const std::string& caption) {
                  caption.empty() ? "Änderungen speichern" : caption.c_str());
     return kSaveCancel;
 }
+
+int CBatchUiHost::ChooseDrive(const std::vector<std::string>& entries) {
+    std::fputs("Antrieb wählen:", m_pOut);
+    for (const std::string& e : entries)
+        std::fprintf(m_pOut, " [%s]", e.c_str());
+    std::fputs(" -> Abbrechen\n", m_pOut);
+    return -1;
+}

@@ -13,6 +13,7 @@ public:
                    const std::string& caption) override;
     bool AskProfibusBus(int& ownAddress, int& baudCode) override;
     int SavePrompt(const std::string& caption) override;
+    int ChooseDrive(const std::vector<std::string>& entries) override;
 
 private:
     FILE* m_pOut;

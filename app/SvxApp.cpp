@@ -1,6 +1,7 @@
 #include "app/SvxApp.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 
 #include "app/MenuTable.h"
 #include "drivelink/StringTable.h"
@@ -116,6 +117,20 @@ bool CSvxApp::IoBusRequest(int flag) {
     return false;
 }
 
+namespace {
+
+// A folder opens for reading here but never reads as a file.
+bool CanOpenForReading(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    struct stat st {};
+    const bool file = ::fstat(::fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
+    std::fclose(f);
+    return file;
+}
+
+} // namespace
+
 int CSvxApp::RunBatch() {
     m_nExitCode = kExitLink;
     std::string password = CPageMain::ToUpper(m_strPassword);
@@ -129,9 +144,7 @@ int CSvxApp::RunBatch() {
     if (m_nBatchLevel == 1) {
         m_nExitCode = m_config.Save(m_strConfigFile) ? kExitOk : kExitSave;
     } else {
-        FILE* f = std::fopen(m_strConfigFile.c_str(), "rb");
-        if (!f) return m_nExitCode = kExitOpen;
-        std::fclose(f);
+        if (!CanOpenForReading(m_strConfigFile)) return m_nExitCode = kExitOpen;
         bool ok = m_config.Load(m_strConfigFile);
         ok = AfterLoad() && ok;
         m_nExitCode = ok ? kExitOk : kExitLoad;

@@ -35,6 +35,7 @@ using namespace svx::menu;
 namespace {
 
 const char* const kFileFilter = "Motor Konfigurations Dateien (*.mkd);;Alle Dateien (*.*)";
+const char* const kFileExtension = "mkd";
 
 // The window of a page whose own window has not been built yet.
 class CEmptyPageView : public QWidget, public CPageView {
@@ -322,9 +323,14 @@ bool CSvxDlg::CreatePageWindow(int index) {
     CPageSvx* page = m_main.Page(index);
     if (!page) return false;
     QWidget* widget;
-    if (auto* setup = dynamic_cast<CPageMain*>(page))
-        widget = new CPageMainView(*setup, m_pPageArea);
-    else if (auto* hard = dynamic_cast<CPageHard*>(page))
+    if (auto* setup = dynamic_cast<CPageMain*>(page)) {
+        auto* view = new CPageMainView(*setup, m_pPageArea);
+        // Queued: the command re-reads the drive, which may rebuild this very window.
+        connect(
+            view, &CPageMainView::FactoryDefaultsRequested, this, [this] { RunCommand(kDefaults); },
+            Qt::QueuedConnection);
+        widget = view;
+    } else if (auto* hard = dynamic_cast<CPageHard*>(page))
         widget = new PageHardView(*hard, m_pPageArea);
     else if (auto* system = dynamic_cast<CPageSystem*>(page))
         widget = new PageSystemView(*system, m_pPageArea);
@@ -385,17 +391,38 @@ void CSvxDlg::Close(CPolledPageSvx& monitor) {
 // --- files, help, about ----------------------------------------------------------------
 
 QString CSvxDlg::FileDir() const {
-    return QFileInfo(QString::fromStdString(m_app.ConfigFile())).absolutePath();
+    // The folder of the current file; without one the dialog starts where the program runs.
+    const QString file = QString::fromStdString(m_app.ConfigFile());
+    return file.isEmpty() ? QDir::currentPath() : QFileInfo(file).absolutePath();
+}
+
+QString CSvxDlg::WithDefaultExtension(const QString& name, bool open) {
+    if (name.isEmpty() || !QFileInfo(name).suffix().isEmpty()) return name;
+    if (open && QFileInfo::exists(name)) return name;
+    return name + "." + kFileExtension;
+}
+
+QString CSvxDlg::ChooseFile(EFileDialog kind, const QString& caption) {
+    QString name;
+    if (m_fnChooseFile) {
+        name = m_fnChooseFile(kind, caption, FileDir(), kFileFilter);
+    } else {
+        QFileDialog dlg(this, caption, FileDir(), kFileFilter);
+        const bool open = kind == EFileDialog::Open;
+        dlg.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        dlg.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dlg.setDefaultSuffix(kFileExtension);
+        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+            name = dlg.selectedFiles().front();
+    }
+    return WithDefaultExtension(name, kind == EFileDialog::Open);
 }
 
 void CSvxDlg::OnLaden() {
     if (!m_app.QuerySaveModified()) return;
-    QFileDialog dlg(this, "Öffnen", FileDir(), kFileFilter);
-    dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    dlg.setFileMode(QFileDialog::ExistingFile);
-    dlg.setDefaultSuffix("mkd");
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
-    m_app.LoadFile(dlg.selectedFiles().front().toStdString());
+    const QString name = ChooseFile(EFileDialog::Open, "Öffnen");
+    if (name.isEmpty()) return;
+    m_app.LoadFile(name.toStdString());
 }
 
 void CSvxDlg::OnSpeichern() {
@@ -408,11 +435,9 @@ void CSvxDlg::OnSpeichern() {
 
 void CSvxDlg::OnSpeichernUnter() {
     if (!m_main.CanLeavePage()) return;
-    QFileDialog dlg(this, "Speichern unter", FileDir(), kFileFilter);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setDefaultSuffix("mkd");
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
-    m_app.SaveFile(dlg.selectedFiles().front().toStdString());
+    const QString name = ChooseFile(EFileDialog::Save, "Speichern unter");
+    if (name.isEmpty()) return;
+    m_app.SaveFile(name.toStdString());
 }
 
 void CSvxDlg::OpenHelp() {

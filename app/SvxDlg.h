@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <map>
 
 #include "app/SvxApp.h"
@@ -49,6 +50,17 @@ public:
     // Opens the help document.
     void OpenHelp();
 
+    // Where "&Laden..." and "Speichern &unter..." get their file name: the file dialog unless
+    // replaced (tests). Called with the kind, the caption, the start folder and the filter;
+    // an empty result is a cancelled dialog.
+    enum class EFileDialog { Open, Save };
+    using FileChooser = std::function<QString(EFileDialog kind, const QString& caption,
+                                              const QString& dir, const QString& filter)>;
+    void SetFileChooser(FileChooser chooser) { m_fnChooseFile = std::move(chooser); }
+    // The name as the file dialog completes it: a name without extension gets ".mkd"; when
+    // opening, only if the name as typed does not exist.
+    static QString WithDefaultExtension(const QString& name, bool open);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -60,6 +72,7 @@ private:
     void OnSpeichernUnter();
     void OnAbout();
     QString FileDir() const;
+    QString ChooseFile(EFileDialog kind, const QString& caption);
 
     CSvxApp& m_app;
     CSvxMain& m_main;
@@ -74,6 +87,7 @@ private:
     std::map<unsigned, QAction*> m_actions;
     std::map<CPolledPageSvx*, QPointer<QWidget>> m_monitors;
     bool m_bSyncing = false;
+    FileChooser m_fnChooseFile;
 };
 
 // Where the help document is found: an absolute setting as it is; a plain name next to the

@@ -42,7 +42,9 @@ const char* const kUsage =
     "Leerzeichen, Komma und Tab; Argumente mit Leerzeichen in \"...\".\n"
     "Eine unvollständige Zeile startet das Programmfenster.\n"
     "Im Batchbetrieb fragt niemand nach: Meldungen gehen nach stderr, Fragen\n"
-    "werden mit der sicheren Wahl (Nein/Abbrechen) beantwortet.\n"
+    "werden mit der sicheren Wahl (Nein/Abbrechen) beantwortet und mit der\n"
+    "Antwort nach stderr geschrieben. Die Frage nach einem unbekannten\n"
+    "Dateiformat beantwortet Nein: das Laden endet dann mit 301.\n"
     "\n"
     "Rückgabewerte im Batchbetrieb:\n"
     "  0    erfolgreich\n"
@@ -50,6 +52,7 @@ const char* const kUsage =
     "  200  Speichern der Datei fehlgeschlagen\n"
     "  300  Datei kann nicht geöffnet werden\n"
     "  301  Laden der Datei oder Schreiben in den Antrieb fehlgeschlagen\n"
+    "Die Shell sieht nur den Rest durch 256: 300 als 44, 301 als 45.\n"
     "\n"
     "Einstellungen: $PENDRAVISOR_INI, sonst ~/.config/pendravisor/Pendravisor.ini\n";
 

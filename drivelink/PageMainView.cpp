@@ -27,6 +27,9 @@ CPageMainView::CPageMainView(CPageMain& page, QWidget* parent) : QWidget(parent)
     m_pChangePassword->setObjectName("changePassword");
     levelLayout->addSpacing(8);
     levelLayout->addWidget(m_pChangePassword);
+    m_pDefaults = new QPushButton("Werkseinstellung...", levels);
+    m_pDefaults->setObjectName("defaults");
+    levelLayout->addWidget(m_pDefaults);
 
     auto* iface = new QGroupBox("Schnittstelle", this);
     auto* ifaceLayout = new QVBoxLayout(iface);
@@ -59,6 +62,7 @@ CPageMainView::CPageMainView(CPageMain& page, QWidget* parent) : QWidget(parent)
         if (checked && !m_bShowing) m_page.OnLevelClicked(level);
     });
     connect(m_pChangePassword, &QPushButton::clicked, this, [this] { m_page.OnChangePassword(); });
+    connect(m_pDefaults, &QPushButton::clicked, this, &CPageMainView::FactoryDefaultsRequested);
     connect(m_pPort, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         if (!m_bShowing) m_page.OnPortChanged(text.trimmed().toStdString());
     });
@@ -94,6 +98,8 @@ void CPageMainView::ShowFields() {
     int level = m_page.GetMainDlg() ? m_page.GetMainDlg()->GetAccessLevel() : 0;
     m_pChangePassword->setEnabled(CPageMain::IsEnabled(CPageMain::kIdChangePassword, level));
     m_pPort->setEnabled(CPageMain::IsEnabled(CPageMain::kIdPort, level));
+    // The drive answers which groups it can reset only while logged in.
+    m_pDefaults->setEnabled(level >= 1 && level <= 5);
     if (m_pPort->currentText().toStdString() != m_page.GetPort())
         m_pPort->setCurrentText(QString::fromStdString(m_page.GetPort()));
     m_bShowing = false;

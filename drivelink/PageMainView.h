@@ -1,4 +1,5 @@
-// The Setup page's window: "Betriebsart" radios, "Passwort ändern" and the interface list.
+// The Setup page's window: "Betriebsart" radios, "Passwort ändern", "Werkseinstellung..." and
+// the interface list.
 #pragma once
 
 #include <QWidget>
@@ -22,6 +23,11 @@ public:
     QRadioButton* Radio(int level) const { return m_apRadio[size_t(level)]; }
     QComboBox* PortList() const { return m_pPort; }
     QPushButton* ChangePasswordButton() const { return m_pChangePassword; }
+    QPushButton* DefaultsButton() const { return m_pDefaults; }
+
+signals:
+    // "Werkseinstellung...": the main window runs its factory-defaults command.
+    void FactoryDefaultsRequested();
 
 private:
     void FillPorts();
@@ -31,5 +37,6 @@ private:
     QButtonGroup* m_pGroup;
     QComboBox* m_pPort;
     QPushButton* m_pChangePassword;
+    QPushButton* m_pDefaults;
     bool m_bShowing = false;
 };
