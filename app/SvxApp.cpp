@@ -185,16 +185,17 @@ bool CSvxApp::QuerySaveModified() {
 
 bool CSvxApp::LoadFile(const std::string& path) {
     CWaitCursor wait(m_dlg.Ui());
-    if (!m_config.Load(path)) {
+    const bool loaded = m_config.Load(path);
+    // Pages loaded before a failing one keep what they took: the display shows it either way.
+    m_dlg.RebuildTabs();
+    m_dlg.RefreshCurrentPage();
+    if (!loaded) {
         if (m_dlg.Ui()) m_dlg.Ui()->MessageBox(svx::LoadString(215), EMsgIcon::Stop);
-        m_dlg.RebuildTabs();
         return false;
     }
     m_strConfigFile = path;
     m_bHasFile = true;
     m_bModified = false;
-    m_dlg.RebuildTabs();
-    m_dlg.RefreshCurrentPage();
     return AfterLoad();
 }
 
