@@ -29,6 +29,7 @@ int CBatchUiHost::ChooseDrive(const std::vector<std::string>& entries) {
     std::fputs("Antrieb wählen:", m_pOut);
     for (const std::string& e : entries)
         std::fprintf(m_pOut, " [%s]", e.c_str());
-    std::fputs(" -> Abbrechen\n", m_pOut);
+    // Cancelled, the link stays with the last drive it asked, as in the window.
+    std::fputs(" -> Abbrechen (es bleibt der letzte Antrieb am Bus)\n", m_pOut);
     return -1;
 }

@@ -46,10 +46,12 @@ std::string WithoutSaveDate(const std::string& bytes) {
 // when it stops.
 class CDrive {
 public:
-    CDrive(const fs::path& dir, const std::string& name, const std::string& parameters) {
+    CDrive(const fs::path& dir, const std::string& name, const std::string& parameters,
+           int drives = 1) {
         m_state = dir / (name + ".state");
         WriteBytes(m_state, "[Antrieb 1]\n" + parameters);
         CSimOptions options;
+        options.m_nDrives = drives;
         options.m_astrPassword[2] = "ZWEI";
         options.m_astrPassword[3] = "DREI";
         options.m_astrPassword[4] = "VIER";
@@ -295,6 +297,21 @@ TEST_F(BatchTest, FileFromAnotherProgramLoadsWithDefaultsAfterYes) {
     EXPECT_EQ(no.messages[0], "Fehler beim Laden der Konfiguration aufgetreten!");
     EXPECT_FALSE(second.HasFile());
     EXPECT_EQ(second.ConfigFile(), "");
+}
+
+// Nobody picks a drive on a bus of several: the question goes to stderr, cancelled, and the
+// job goes on with the last drive, as the window does when its choice is cancelled.
+TEST_F(BatchTest, SeveralDrivesOnTheBus) {
+    CDrive bus(m_dir, "bus", "", 2);
+    std::string error;
+    ASSERT_TRUE(bus.Start(&error)) << error;
+    CBatchRun run = RunBatch("-s " + File("bus.mkd") + " " + bus.Pty());
+    EXPECT_EQ(run.code, 0) << run.said;
+    EXPECT_NE(run.said.find("Antrieb wählen: [SVX 4030 PB  -S00001] [SVX 4030 PB  -S00002] -> "
+                            "Abbrechen (es bleibt der letzte Antrieb am Bus)\n"),
+              std::string::npos)
+        << run.said;
+    EXPECT_NE(ReadBytes(File("bus.mkd")).find("-S00002\r\n"), std::string::npos);
 }
 
 #ifdef SVX_PROGRAM
