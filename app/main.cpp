@@ -44,7 +44,7 @@ const char* const kUsage =
     "Im Batchbetrieb fragt niemand nach: Meldungen gehen nach stderr, Fragen\n"
     "werden mit der sicheren Wahl (Nein/Abbrechen) beantwortet und mit der\n"
     "Antwort nach stderr geschrieben. Die Frage nach einem unbekannten\n"
-    "Dateiformat beantwortet Nein: das Laden endet dann mit 301.\n"
+    "Dateiformat wird mit Nein beantwortet: das Laden endet dann mit 301.\n"
     "\n"
     "Rückgabewerte im Batchbetrieb:\n"
     "  0    erfolgreich\n"
