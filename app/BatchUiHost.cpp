@@ -29,7 +29,9 @@ int CBatchUiHost::ChooseDrive(const std::vector<std::string>& entries) {
     std::fputs("Antrieb wählen:", m_pOut);
     for (const std::string& e : entries)
         std::fprintf(m_pOut, " [%s]", e.c_str());
-    // Cancelled, the link stays with the last drive it asked, as in the window.
-    std::fputs(" -> Abbrechen (es bleibt der letzte Antrieb am Bus)\n", m_pOut);
+    // Nobody can say which drive is meant: the batch job refuses the bus rather than read
+    // from or write into a drive nobody picked.
+    std::fputs(" -> Abbrechen (mehrere Antriebe am Bus: kein Antrieb gewählt)\n", m_pOut);
+    m_bDriveChoiceRefused = true;
     return -1;
 }

@@ -14,7 +14,10 @@ public:
     bool AskProfibusBus(int& ownAddress, int& baudCode) override;
     int SavePrompt(const std::string& caption) override;
     int ChooseDrive(const std::vector<std::string>& entries) override;
+    // True once a drive choice was needed: nobody can pick the drive in batch mode.
+    bool DriveChoiceRefused() const { return m_bDriveChoiceRefused; }
 
 private:
     FILE* m_pOut;
+    bool m_bDriveChoiceRefused = false;
 };

@@ -1,5 +1,7 @@
 #include "app/SvxApp.h"
 
+#include "app/BatchUiHost.h"
+
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -135,6 +137,11 @@ int CSvxApp::RunBatch() {
     m_nExitCode = kExitLink;
     std::string password = CPageMain::ToUpper(m_strPassword);
     if (!Link().Open(m_nBatchLevel, password)) return m_nExitCode;
+    if (auto* batch = dynamic_cast<CBatchUiHost*>(m_dlg.Ui());
+        batch && batch->DriveChoiceRefused()) {
+        Link().Logout();
+        return m_nExitCode;
+    }
     if (!RefreshFromDrive(false, m_nBatchLevel)) return m_nExitCode;
     if (m_dlg.HasFeature(kFeatureIoBus)) {
         if (!IoBusRequest(0)) return m_nExitCode;

@@ -45,6 +45,8 @@ const char* const kUsage =
     "werden mit der sicheren Wahl (Nein/Abbrechen) beantwortet und mit der\n"
     "Antwort nach stderr geschrieben. Die Frage nach einem unbekannten\n"
     "Dateiformat wird mit Nein beantwortet: das Laden endet dann mit 301.\n"
+    "Mit mehreren Antrieben am Bus kann niemand einen wählen: der Auftrag\n"
+    "endet mit 100, ohne einen Antrieb zu lesen oder zu beschreiben.\n"
     "\n"
     "Rückgabewerte im Batchbetrieb:\n"
     "  0    erfolgreich\n"

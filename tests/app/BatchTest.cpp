@@ -299,19 +299,19 @@ TEST_F(BatchTest, FileFromAnotherProgramLoadsWithDefaultsAfterYes) {
     EXPECT_EQ(second.ConfigFile(), "");
 }
 
-// Nobody picks a drive on a bus of several: the question goes to stderr, cancelled, and the
-// job goes on with the last drive, as the window does when its choice is cancelled.
-TEST_F(BatchTest, SeveralDrivesOnTheBus) {
+// Nobody picks a drive on a bus of several: the question goes to stderr, and the job refuses
+// the bus rather than save or load a drive nobody chose.
+TEST_F(BatchTest, SeveralDrivesOnTheBusAreRefused) {
     CDrive bus(m_dir, "bus", "", 2);
     std::string error;
     ASSERT_TRUE(bus.Start(&error)) << error;
     CBatchRun run = RunBatch("-s " + File("bus.mkd") + " " + bus.Pty());
-    EXPECT_EQ(run.code, 0) << run.said;
+    EXPECT_EQ(run.code, 100) << run.said;
     EXPECT_NE(run.said.find("Antrieb wählen: [SVX 4030 PB  -S00001] [SVX 4030 PB  -S00002] -> "
-                            "Abbrechen (es bleibt der letzte Antrieb am Bus)\n"),
+                            "Abbrechen (mehrere Antriebe am Bus: kein Antrieb gewählt)\n"),
               std::string::npos)
         << run.said;
-    EXPECT_NE(ReadBytes(File("bus.mkd")).find("-S00002\r\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(File("bus.mkd")));
 }
 
 #ifdef SVX_PROGRAM
