@@ -1,8 +1,7 @@
 #include "pages/PageHardView.h"
 
-#include "drivelink/SvxHost.h"
-#include "drivelink/UiHost.h"
 #include "pages/PageHard.h"
+#include "pages/RefusalView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -273,14 +271,5 @@ void PageHardView::Enable() {
 }
 
 void PageHardView::Refuse(EHardControl control, const std::string& text) {
-    CSvxHost* host = m_page.GetMainDlg();
-    CUiHost* ui = host ? host->Ui() : nullptr;
-    if (ui)
-        ui->MessageBox(text, EMsgIcon::Warning, kMsgOk);
-    else
-        QMessageBox::warning(this, QString(), QString::fromStdString(text));
-    if (QLineEdit* field = Edit(control)) {
-        field->setFocus();
-        field->selectAll();
-    }
+    svx::RefuseInput(m_page.GetMainDlg(), this, Edit(control), text);
 }

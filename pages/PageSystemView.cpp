@@ -1,8 +1,7 @@
 #include "pages/PageSystemView.h"
 
-#include "drivelink/SvxHost.h"
-#include "drivelink/UiHost.h"
 #include "pages/PageSystem.h"
+#include "pages/RefusalView.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -12,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -109,7 +107,8 @@ PageSystemView::PageSystemView(CPageSystem& page, QWidget* parent) : QWidget(par
         connect(combo, &QComboBox::activated, this, [this] { OnUnitsChanged(); });
     for (QLineEdit* edit : {m_pAnwenderMenge, m_pAntriebMenge})
         connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
-            if (edit->isModified()) OnUnitsChanged();
+            // The edit also finishes when it loses the focus to the refusal of its own text.
+            if (edit->isModified() && !svx::RefusalShown()) OnUnitsChanged();
         });
 
     m_page.SetView(this);
@@ -187,12 +186,6 @@ void PageSystemView::Enable() {
 }
 
 void PageSystemView::Refuse(ESystemControl control, const std::string& text) {
-    CSvxHost* host = m_page.GetMainDlg();
-    CUiHost* ui = host ? host->Ui() : nullptr;
-    if (ui)
-        ui->MessageBox(text, EMsgIcon::Warning, kMsgOk);
-    else
-        QMessageBox::warning(this, QString(), QString::fromStdString(text));
     QLineEdit* field = nullptr;
     switch (control) {
     case ESystemControl::AntriebMenge:
@@ -213,8 +206,5 @@ void PageSystemView::Refuse(ESystemControl control, const std::string& text) {
     case ESystemControl::None:
         break;
     }
-    if (field) {
-        field->setFocus();
-        field->selectAll();
-    }
+    svx::RefuseInput(m_page.GetMainDlg(), this, field, text);
 }

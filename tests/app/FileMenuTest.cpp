@@ -20,7 +20,7 @@
 #include "app/MenuTable.h"
 #include "app/SvxDlg.h"
 #include "app/UiHostDialog.h"
-#include "configdlg/QtTestApp.h"
+#include "QtTestApp.h"
 #include "drivelink/PageMainView.h"
 #include "sim/SimBus.h"
 

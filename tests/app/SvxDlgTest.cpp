@@ -16,6 +16,7 @@
 #include <iterator>
 #include <sys/wait.h>
 
+#include "QtTestApp.h"
 #include "app/ControlsWidget.h"
 #include "app/MenuTable.h"
 #include "app/SvxDlg.h"
@@ -32,15 +33,6 @@ namespace {
 
 using namespace svx::menu;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_app_ui";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's own statics are gone by the time static objects are.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 QStringList TabTexts(QTabBar* tabs) {
     QStringList texts;
     for (int i = 0; i < tabs->count(); ++i)
@@ -50,7 +42,7 @@ QStringList TabTexts(QTabBar* tabs) {
 
 class SvxDlgTest : public ::testing::Test {
 protected:
-    SvxDlgTest() : m_ui("Pendravisor") { App(); }
+    SvxDlgTest() : m_ui("Pendravisor") {}
     CSvxApp m_app;
     CQtUiHost m_ui;
 };
@@ -165,7 +157,6 @@ TEST_F(SvxDlgTest, EveryLevelTabAndMenuEntryAgainstTheVirtualDrive) {
 }
 
 TEST(Controls, IndicatorRowAndSlider) {
-    App();
     QWidget parent;
     CIndicator a(&parent), b(&parent), c(&parent), d(&parent);
     a.SetNext(&b);
@@ -193,7 +184,6 @@ TEST(Controls, IndicatorRowAndSlider) {
 }
 
 TEST(PasswordDialogs, AtMostEightHiddenCharacters) {
-    App();
     CEnterPassDlg enter;
     EXPECT_EQ(enter.windowTitle(), "Passwort eingeben");
     QTest::keyClicks(enter.Field(), "abcdefghij");

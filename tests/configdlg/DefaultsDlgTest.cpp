@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "config/DefaultsDlg.h"
-#include "configdlg/QtTestApp.h"
+#include "QtTestApp.h"
 #include "drivelink/Intelhex.h"
 #include "drivelink/ScriptedLink.h"
 #include "drivelink/SvxConnection.h"

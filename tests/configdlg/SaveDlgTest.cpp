@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "config/SaveDlg.h"
-#include "configdlg/QtTestApp.h"
+#include "QtTestApp.h"
 #include "drivelink/UiHost.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "drivelink/UiHost.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ class CTestUi : public CUiHost {
 public:
     int MessageBox(const std::string& text, EMsgIcon, int, const std::string&) override {
         m_asMessages.push_back(text);
+        if (m_fnWhileShown) m_fnWhileShown();
         return m_nMessageAnswer;
     }
     int SavePrompt(const std::string&) override {
@@ -31,6 +33,7 @@ public:
 
     std::vector<std::string> m_asMessages;
     std::vector<std::string> m_asWarnings;
+    std::function<void()> m_fnWhileShown; // runs while a message is up, as the window would
     int m_nMessageAnswer = kIdYes;
     int m_nSaveAnswer = kSaveYes;
     bool m_bWarningAnswer = true;

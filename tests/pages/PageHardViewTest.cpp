@@ -1,4 +1,5 @@
 #include "PageHardFixture.h"
+#include "QtTestApp.h"
 
 #include "pages/PageHard.h"
 #include "pages/PageHardView.h"
@@ -20,23 +21,6 @@
 #include <memory>
 
 namespace {
-
-// One application for all tests, ended before the program's static objects are.
-class CQtApp : public ::testing::Environment {
-public:
-    void SetUp() override { m_pApp = new QApplication(m_nArgc, m_apArgv); }
-    void TearDown() override {
-        delete m_pApp;
-        m_pApp = nullptr;
-    }
-
-private:
-    int m_nArgc = 1;
-    char m_szName[24] = "test_pages_hardview";
-    char* m_apArgv[2] = {m_szName, nullptr};
-    QApplication* m_pApp = nullptr;
-};
-const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new CQtApp);
 
 void PressEscape(QWidget* w) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

@@ -1,4 +1,5 @@
 #include "PageHardFixture.h"
+#include "QtTestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,6 @@
 #include "pages/PageSystemView.h"
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_pages_view";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
 
 // 1 Motorumdrehung = 10 mm, shown in mm: 4096 increments are 10 mm.
 SSystemSettings Spindle() {
@@ -40,7 +33,6 @@ struct PageSystemViewTest : ::testing::Test {
     CPageSystem page;
 
     void SetUp() override {
-        App();
         page.SetMainDlg(&host);
         page.SetEdited(Spindle());
         page.TakeOver(false);
@@ -81,6 +73,20 @@ TEST_F(PageSystemViewTest, RefusalIsShownAndTheFieldKeepsTheFocus) {
               "Geben Sie bitte eine ganze Zahl zwischen 1 und 65000 ein.");
     EXPECT_EQ(view.AntriebMenge()->selectedText(), "0"); // ready to be typed over
     EXPECT_EQ(page.Edited(), page.Active());
+}
+
+TEST_F(PageSystemViewTest, LeavingWithARefusedQuantityWarnsOnce) {
+    PageSystemView view(page);
+    view.AnwenderMenge()->setText("70000");
+    view.AnwenderMenge()->setModified(true);
+    // The message takes the focus from the edit, which then finishes its editing.
+    host.m_ui.m_fnWhileShown = [&view, lost = false]() mutable {
+        if (!lost) emit view.AnwenderMenge()->editingFinished();
+        lost = true;
+    };
+    EXPECT_FALSE(view.TakeFields());
+    EXPECT_EQ(host.m_ui.m_asMessages.size(), 1u);
+    EXPECT_EQ(view.AnwenderMenge()->selectedText(), "70000");
 }
 
 TEST_F(PageSystemViewTest, UserUnitUmdrehungShowsIncrement) {

@@ -1,5 +1,6 @@
-// One QApplication for the dialog tests, on the offscreen platform, and a way to reach the
-// modal dialog a function under test is running.
+// One QApplication for the window and dialog tests, on the offscreen platform, and a way to reach
+// the modal dialog a function under test is running. Ended by the test environment, before the
+// program's static objects are.
 #pragma once
 
 #include <functional>
@@ -22,7 +23,7 @@ public:
 
 private:
     int m_nArgc = 1;
-    char m_szName[16] = "test_configdlg";
+    char m_szName[24] = "pendravisor_test";
     char* m_apArgv[2] = {m_szName, nullptr};
     QApplication* m_pApp = nullptr;
 };
