@@ -597,9 +597,17 @@ bool CPageHard::AfterLoad(int fromCommit, int index) {
     if (!writeHard && !writeBus) return true;
     CSvxConnection* link = Link();
     if (!link) return false;
+    // A block the drive did not take stays pending, so the next take-over asks again instead
+    // of taking the unsent values for the drive's.
     bool ok = true;
-    if (writeBus) ok = link->WriteBlock(this, kCodeFeldbus) && ok;
-    if (writeHard) ok = link->ServiceRequest(1) && ok;
+    if (writeBus && !link->WriteBlock(this, kCodeFeldbus)) {
+        m_feldbusAktuell = oldBus;
+        ok = false;
+    }
+    if (writeHard && !link->ServiceRequest(1)) {
+        m_aHardAktuell = oldHard;
+        ok = false;
+    }
     Show();
     return ok;
 }

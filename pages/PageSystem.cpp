@@ -303,6 +303,9 @@ bool CPageSystem::AfterLoad(int fromCommit) {
     if (Level() > 3) {
         CSvxConnection* link = Link();
         ok = link && link->WriteBlock(this, kCode);
+        // The drive did not take the settings: they stay pending, so the next take-over asks
+        // again instead of taking the unsent values for the drive's.
+        if (!ok) m_Active = old;
     }
     Show();
     return ok;

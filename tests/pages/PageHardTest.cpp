@@ -250,11 +250,15 @@ void StockDrive(CTestDrive& drive, CTestHost& host) {
     drive.m_aReplies[1] = IdentityData("SERVODRIVE", "A01", "1.14b", 28, 0);
 }
 
-TEST_F(PageHardPage, RefreshReadsBlockLimitsAndFieldbus) {
-    StockDrive(*drive, host);
+// The stock drive read at the Service level, both refresh phases.
+bool RefreshAtService(CTestDrive& drive, CTestHost& host, CPageHard& page) {
+    StockDrive(drive, host);
     host.nLevel = 5;
-    ASSERT_TRUE(page.Notify(5 + 0x200));
-    ASSERT_TRUE(page.Notify(5 + 0x100));
+    return page.Notify(5 + 0x200) && page.Notify(5 + 0x100);
+}
+
+TEST_F(PageHardPage, RefreshReadsBlockLimitsAndFieldbus) {
+    ASSERT_TRUE(RefreshAtService(*drive, host, page));
     EXPECT_EQ(page.GetHardAktuell(), page.GetHard());
     EXPECT_EQ(page.GetHard(kHardStromfaktor), 0x103u);
     EXPECT_TRUE(page.HasLimits());
@@ -277,10 +281,7 @@ TEST_F(PageHardPage, ABlockReadLeavesPendingFieldbusEdits) {
 }
 
 TEST_F(PageHardPage, LeavingWithChangesWritesBlockAndFieldbus) {
-    StockDrive(*drive, host);
-    host.nLevel = 5;
-    ASSERT_TRUE(page.Notify(5 + 0x200));
-    ASSERT_TRUE(page.Notify(5 + 0x100));
+    ASSERT_TRUE(RefreshAtService(*drive, host, page));
     page.Hard()[kHardMaxDrehzahl] = 4000;
     page.Feldbus().m_nAdresse = 33;
     ASSERT_TRUE(page.UpdateDrive(1, -1));
@@ -301,6 +302,22 @@ TEST_F(PageHardPage, LeavingWithChangesWritesBlockAndFieldbus) {
     ASSERT_TRUE(page.UpdateDrive(1, -1));
     EXPECT_EQ(host.m_ui.m_nPrompts, 1);
     EXPECT_TRUE(drive->m_asRequests.empty());
+}
+
+TEST_F(PageHardPage, ABlockTheDriveDoesNotTakeStaysPending) {
+    ASSERT_TRUE(RefreshAtService(*drive, host, page));
+    page.Hard()[kHardMaxDrehzahl] = 4000;
+    page.Feldbus().m_nAdresse = 33;
+    drive->m_anSilent[9] = true;
+    EXPECT_FALSE(page.UpdateDrive(1, -1));
+    // The block went out, the fieldbus settings did not: only they are still to be written.
+    EXPECT_EQ(page.GetHardAktuell(), page.GetHard());
+    EXPECT_NE(page.GetFeldbusAktuell(), page.GetFeldbus());
+
+    drive->m_anSilent.erase(9);
+    EXPECT_TRUE(page.UpdateDrive(1, -1));
+    EXPECT_EQ(host.m_ui.m_nPrompts, 2);
+    EXPECT_EQ(drive->m_aWritten[9], (std::vector<uint8_t>{0, 0, 33, 4, 2}));
 }
 
 TEST_F(PageHardPage, ResolverWarningAnsweredNoWritesNothing) {

@@ -257,6 +257,32 @@ TEST(PageSystemTakeOver, AsksAndWritesAboveLevel3) {
     }
 }
 
+TEST(PageSystemTakeOver, SettingsTheDriveDoesNotTakeStayPending) {
+    CTestHost host;
+    auto port = std::make_unique<CTestDrive>();
+    CTestDrive* drive = port.get();
+    host.m_conn.SetPort(std::move(port));
+    host.nLevel = 4;
+    CPageSystem page;
+    page.SetMainDlg(&host);
+    SSystemSettings s = page.Edited();
+    s[kReferenzOffset] = 77;
+    page.SetEdited(s);
+    drive->m_anSilent[CPageSystem::kCode] = true;
+
+    EXPECT_FALSE(page.TakeOver(true));
+    EXPECT_EQ(page.Active()[kReferenzOffset], 0);
+    EXPECT_EQ(page.Edited()[kReferenzOffset], 77);
+
+    // The drive answers again: leaving asks once more and the value goes out.
+    drive->m_anSilent.clear();
+    EXPECT_TRUE(page.TakeOver(true));
+    ASSERT_EQ(host.m_ui.m_nPrompts, 2);
+    ASSERT_EQ(drive->m_aWritten[CPageSystem::kCode].size(), 28u);
+    EXPECT_EQ(drive->m_aWritten[CPageSystem::kCode][3], 77);
+    EXPECT_EQ(page.Active()[kReferenzOffset], 77);
+}
+
 // ---- File section "System" ----------------------------------------------------------------
 
 struct PageSystemFile : PageSystemTest {
