@@ -89,7 +89,9 @@ void CSvxMain::ShowMessage(unsigned id) {
 }
 
 void CSvxMain::ShowStatusText(const std::string& text) {
+    // A plain status text replaces the error shown, so no error box may show it later.
     m_nLastError = 0;
+    m_strLastError.clear();
     Show(text);
 }
 

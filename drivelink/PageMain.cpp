@@ -23,6 +23,7 @@ constexpr uint8_t kAllOptions = 0x1F;
 constexpr uint32_t kFeatureOptionList = 0x100;
 constexpr uint32_t kOptionHardwareWord = 1u << 16;
 constexpr uint32_t kHardwareFromWord = 0x3; // kept only where the drive's word has them
+constexpr unsigned kIdNoCommunication = 230;
 
 } // namespace
 
@@ -121,7 +122,12 @@ bool CPageMain::GetScanLine(std::string& line) {
 
 bool CPageMain::EvaluateScan(const std::string& reply) {
     if (m_bScanning) return true;
-    if (reply.empty() || reply.back() != '@') return false;
+    if (reply.empty()) {
+        // Nothing came back at all: say so, as any other exchange would.
+        if (m_pDlg) m_pDlg->ShowMessage(kIdNoCommunication);
+        return false;
+    }
+    if (reply.back() != '@') return false;
     size_t colon = reply.find(':');
     if (colon == std::string::npos || colon + 3 + 8 > reply.size()) return true;
     std::string hex = reply.substr(colon + 3, 8);
@@ -199,6 +205,8 @@ void CPageMain::ChangeLevel(int level) {
     }
     CSvxConnection& link = m_pSetup->Link();
     CWaitCursor wait(Ui());
+    // The error box tells what went wrong with this attempt, not with an earlier one.
+    if (m_pDlg) m_pDlg->ShowError(0, nullptr);
     if (link.Open(std::min(level, 4), password) && m_pSetup->RefreshFromDrive(false, level)) {
         m_pSetup->SetAccessLevel(level);
         m_nChecked = level;
@@ -235,6 +243,7 @@ void CPageMain::OnChangePassword() {
         Ui()->MessageBox(svx::LoadString(227), EMsgIcon::Warning);
         return;
     }
+    if (m_pDlg) m_pDlg->ShowError(0, nullptr); // the box must not show an older error
     if (m_pSetup->Link().ChangePassword(oldPw, newPw))
         Ui()->MessageBox(svx::LoadString(212), EMsgIcon::Information);
     else

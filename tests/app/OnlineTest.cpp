@@ -171,6 +171,25 @@ TEST_F(OnlineTest, PortThatCannotBeOpened) {
         << m_ui.messages[0];
 }
 
+TEST_F(OnlineTest, AFailedLevelChangeNamesItsOwnCause) {
+    Start(1);
+    m_sim->SetGarbage(true);
+    m_app.Setup().OnLevelClicked(1);
+    EXPECT_EQ(Level(), 0);
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_EQ(m_ui.messages[0], "Übertragungsfehler aufgetreten.");
+
+    // Now the drive is silent: the box says so instead of repeating the garbage.
+    m_sim->SetGarbage(false);
+    m_sim->SetSilent(true);
+    m_app.Setup().OnLevelClicked(1);
+    EXPECT_EQ(Level(), 0);
+    EXPECT_EQ(m_app.Setup().CheckedLevel(), 0);
+    ASSERT_EQ(m_ui.messages.size(), 2u);
+    EXPECT_EQ(m_ui.messages[1], "Keine Kommunikation mit dem Antrieb möglich!");
+    m_sim->SetSilent(false);
+}
+
 // A port straight into the simulated bus, with one drive that does not answer.
 class CSilentDrivePort : public CBusPort {
 public:
