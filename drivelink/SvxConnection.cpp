@@ -143,8 +143,12 @@ uint32_t CSvxConnection::Transact(CPageSvx* target, bool noDispatch, int count) 
         ok = m_pPort->Transfer(m_strLine, count);
     }
     if (!ok) {
-        // A vanished device says so; a timed-out adapter has nothing to add.
-        ShowSystemError(m_pPort->ErrorNumber(), m_pPort->ErrorText());
+        // A vanished device says so; an adapter that got no answer in time (or has no such
+        // station) leaves the drive as silent as an unanswered serial request does.
+        if (m_pPort->ErrorNumber() != 0)
+            ShowSystemError(m_pPort->ErrorNumber(), m_pPort->ErrorText());
+        else
+            ShowMessage(kStrNoReply);
         return 0;
     }
 

@@ -25,8 +25,10 @@ inline std::string ReplyLine(uint16_t code, uint8_t address, std::vector<uint8_t
 
 class CScriptPort : public CBusPort {
 public:
-    // nullopt: the transfer fails with an error of the device.
+    // nullopt: the transfer fails with an error of the device, or, with bTimeOut, without one
+    // (an adapter that got no answer in time).
     std::deque<std::optional<std::string>> replies;
+    bool bTimeOut = false;
     std::vector<std::string> sent;
     std::vector<int> budgets;
     bool bOpenOk = true;
@@ -47,7 +49,10 @@ public:
             replies.pop_front();
         }
         if (!reply) {
-            SetError(5, "Input/output error (5)");
+            if (bTimeOut)
+                SetError(0, std::string());
+            else
+                SetError(5, "Input/output error (5)");
             return false;
         }
         SetError(0, std::string());

@@ -103,6 +103,14 @@ TEST_F(SvxConnectionTest, NoReplyIsNeverSuccessEvenForCodeZero) {
     EXPECT_EQ(host.events.back(), "online");
 }
 
+TEST_F(SvxConnectionTest, AnAdapterWithoutAnswerSaysThereIsNoCommunication) {
+    port->bTimeOut = true;
+    port->replies = {std::nullopt};
+    conn.Record().InitCode(5);
+    EXPECT_EQ(conn.Transact(&page, false), 0u);
+    EXPECT_EQ(host.events, Events{"message 230"});
+}
+
 TEST_F(SvxConnectionTest, BlockTransfersTryThreeTimesAndRebuildTheRequest) {
     page.bFills = true;
     page.request = {0xAB, 0xCD};
