@@ -195,6 +195,11 @@ bool CPageSystem::UpdateDrive(int flag, int index) {
     return true;
 }
 
+void CPageSystem::OnSaveCommand(int flag, int index) {
+    (void)index;
+    if (flag) AfterLoad(1);
+}
+
 uint32_t CPageSystem::ExchangeRecord(CIntelHex& rec) {
     if (rec.GetCode() != kCode) return 0;
     if (rec.GetCount() == 0) {

@@ -59,6 +59,8 @@ public:
     unsigned GetTitleId() override { return kTitleId; }
     bool Notify(uint32_t value) override;
     bool UpdateDrive(int flag, int index) override;
+    // "&Save": the settings read from the controls go to the drive without asking.
+    void OnSaveCommand(int flag, int index) override;
     uint32_t ExchangeRecord(CIntelHex& rec) override;
     bool SaveConfig(CConfig& config) override;
     bool LoadConfig(CConfig& config) override;

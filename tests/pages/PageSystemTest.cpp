@@ -257,19 +257,19 @@ TEST(PageSystemTakeOver, AsksAndWritesAboveLevel3) {
     }
 }
 
-TEST(PageSystemTakeOver, SettingsTheDriveDoesNotTakeStayPending) {
-    CTestHost host;
-    auto port = std::make_unique<CTestDrive>();
-    CTestDrive* drive = port.get();
-    host.m_conn.SetPort(std::move(port));
-    host.nLevel = 4;
-    CPageSystem page;
-    page.SetMainDlg(&host);
-    SSystemSettings s = page.Edited();
-    s[kReferenzOffset] = 77;
-    page.SetEdited(s);
-    drive->m_anSilent[CPageSystem::kCode] = true;
+// Online at level 4 with the reference offset edited to 77.
+struct PageSystemEdited : PageSystemTest {
+    void SetUp() override {
+        PageSystemTest::SetUp();
+        host.nLevel = 4;
+        SSystemSettings s = page.Edited();
+        s[kReferenzOffset] = 77;
+        page.SetEdited(s);
+    }
+};
 
+TEST_F(PageSystemEdited, SettingsTheDriveDoesNotTakeStayPending) {
+    drive->m_anSilent[CPageSystem::kCode] = true;
     EXPECT_FALSE(page.TakeOver(true));
     EXPECT_EQ(page.Active()[kReferenzOffset], 0);
     EXPECT_EQ(page.Edited()[kReferenzOffset], 77);
@@ -278,9 +278,17 @@ TEST(PageSystemTakeOver, SettingsTheDriveDoesNotTakeStayPending) {
     drive->m_anSilent.clear();
     EXPECT_TRUE(page.TakeOver(true));
     ASSERT_EQ(host.m_ui.m_nPrompts, 2);
-    ASSERT_EQ(drive->m_aWritten[CPageSystem::kCode].size(), 28u);
-    EXPECT_EQ(drive->m_aWritten[CPageSystem::kCode][3], 77);
+    ASSERT_EQ(Written().size(), 28u);
+    EXPECT_EQ(Written()[3], 77);
     EXPECT_EQ(page.Active()[kReferenzOffset], 77);
+}
+
+TEST_F(PageSystemEdited, SaveCommandWritesWithoutAsking) {
+    page.OnSaveCommand(1, -1);
+    EXPECT_EQ(host.m_ui.m_nPrompts, 0);
+    EXPECT_EQ(drive->Count(CPageSystem::kCode), 1);
+    EXPECT_EQ(page.Active()[kReferenzOffset], 77);
+    EXPECT_TRUE(host.m_bModified);
 }
 
 // ---- File section "System" ----------------------------------------------------------------
