@@ -146,8 +146,11 @@ bool CProfibusPort::WriteStep(const std::string& text) {
     uint16_t code = rec.GetCode();
     int count = rec.GetCount() < kMaxTelegram ? rec.GetCount() : kMaxTelegram;
     if (address < 128) {
-        if (address == 0 || address > m_nStations) return false;
-        destination = m_abStation[address - 1];
+        // Address 0 is the only drive on the bus, as on the serial bus: the scan leaves a single
+        // drive without a bus address, and it must still be reachable.
+        const int n = address == 0 && m_nStations == 1 ? 1 : address;
+        if (n == 0 || n > m_nStations) return false;
+        destination = m_abStation[n - 1];
         telegram[length++] = kSdaRequest;
         telegram[length++] = uint8_t(code >> 8);
         telegram[length++] = uint8_t(code);

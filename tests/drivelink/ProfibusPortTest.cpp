@@ -116,6 +116,19 @@ TEST_F(ProfibusPortTest, AddressesWithoutAStationFailAtOnce) {
     EXPECT_FALSE(port.Transfer(text, 200));
 }
 
+TEST_F(ProfibusPortTest, AddressZeroReachesTheOnlyStation) {
+    fake.Stations({42});
+    Scan();
+    std::string text = ":00000100FF";
+    ASSERT_TRUE(port.Transfer(text, 200));
+    int args[4];
+    EXPECT_EQ(fake.Telegram(args), (std::vector<unsigned char>{0x04, 0x00, 0x01}));
+    EXPECT_EQ(args[0], 42);
+    CIntelHex reply;
+    ASSERT_TRUE(reply.Parse(text)) << text;
+    EXPECT_EQ(reply.GetCodeAddress(), 0x00000001u); // the record keeps its address 0
+}
+
 TEST_F(ProfibusPortTest, DirectStationAccess) {
     // A module command without an answer returns at once, the text unchanged.
     CIntelHex rec;
