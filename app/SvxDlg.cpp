@@ -193,7 +193,10 @@ CSvxDlg::CSvxDlg(CSvxApp& app, CQtUiHost& ui, QWidget* parent)
 
     connect(m_pTabs, &QTabBar::currentChanged, this, [this](int pos) {
         if (m_bSyncing || pos < 0) return;
-        if (!m_main.SelectTab(pos)) SyncTabs(); // the page refused to be left
+        // The bar stays on the page being left while it asks or refuses; SelectPage moves it
+        // once the page has let go.
+        SyncTabs();
+        if (!m_main.SelectTab(pos)) SyncTabs();
     });
     m_pTimer = new QTimer(this);
     connect(m_pTimer, &QTimer::timeout, this, &CSvxDlg::OnTick);

@@ -1,5 +1,8 @@
 // pendravisor: the window, or with a batch command line the save/load job without one.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -115,6 +118,11 @@ int main(int argc, char** argv) {
 
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("Pendravisor");
+    // The whole program speaks German, the toolkit's own dialogs (file choice, buttons) too.
+    QTranslator qtGerman;
+    if (qtGerman.load(QLocale(QLocale::German), "qtbase", "_",
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtGerman);
     app.ReadSettings();
 
     std::unique_ptr<CSimBus> sim;

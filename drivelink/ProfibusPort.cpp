@@ -114,7 +114,11 @@ bool CProfibusPort::Open(const std::string&) {
               m_hLib.Resolve(PROFI32_SYM_SDA_CALLBACK, m_pfnSdaCallback) &&
               m_hLib.Resolve(PROFI32_SYM_STATUS_CALLBACK, m_pfnStatusCallback);
     if (!ok) {
-        SetError(ENOENT, "Profibus-Adapter: " + m_hLib.Error());
+        // The loader's own text names the missing file or entry point; it stays as detail.
+        SetError(ENOENT, std::string(m_hLib.IsLoaded()
+                                         ? "Profibus-Adapter: Der Bibliothek fehlt ein Einsprungpunkt ("
+                                         : "Profibus-Adapter: Die Bibliothek kann nicht geladen werden (") +
+                             m_hLib.Error() + ").");
     } else {
         int own = m_nOwnAddress, baud = m_nBaud;
         if (m_pUi && !m_pUi->AskProfibusBus(own, baud)) {

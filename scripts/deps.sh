@@ -1,6 +1,6 @@
 # Installs with apt-get only the Debian packages that are missing. Sourced by the scripts.
 svx_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev
-  libbenchmark-dev)
+  libbenchmark-dev qt6-translations-l10n)
 
 svx_install_deps() {
     local missing=() p
