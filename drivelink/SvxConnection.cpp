@@ -92,7 +92,16 @@ std::unique_ptr<CBusPort> CSvxConnection::MakePort(const std::string& name) {
 }
 
 void CSvxConnection::KeepAlive() {
-    if (m_bLongWait && m_pDlg && m_pDlg->Ui()) m_pDlg->Ui()->KeepAlive();
+    if (!m_bLongWait || !m_pDlg) return;
+    // A store in the drive can take a minute: the status field counts the seconds.
+    auto waited = std::chrono::steady_clock::now() - m_tLongWaitStart;
+    int seconds = int(std::chrono::duration_cast<std::chrono::seconds>(waited).count());
+    if (seconds >= 1 && seconds != m_nLongWaitShown_s) {
+        m_nLongWaitShown_s = seconds;
+        m_pDlg->ShowStatusText("Parameter werden im Antrieb gespeichert ... " +
+                               std::to_string(seconds) + " s");
+    }
+    if (m_pDlg->Ui()) m_pDlg->Ui()->KeepAlive();
 }
 
 void CSvxConnection::ShowMessage(unsigned id) {
@@ -224,7 +233,12 @@ bool CSvxConnection::ReadIdentity() {
 bool CSvxConnection::StoreInDrive() {
     // Cleared first: data left from the previous reply must not go out with it.
     Address(kCodeStore);
-    return Echoed(Transact(nullptr, true, kStoreBudget), kCodeStore);
+    m_tLongWaitStart = std::chrono::steady_clock::now();
+    m_nLongWaitShown_s = -1;
+    bool ok = Echoed(Transact(nullptr, true, kStoreBudget), kCodeStore);
+    // The progress text goes once the drive has answered; a failure keeps its message.
+    if (ok && m_nLongWaitShown_s >= 0 && m_pDlg) m_pDlg->ShowStatusText(std::string());
+    return ok;
 }
 
 bool CSvxConnection::PollStatus() {

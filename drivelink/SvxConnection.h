@@ -3,6 +3,8 @@
 // All exchanges run on the GUI thread; nothing here takes a lock.
 #pragma once
 
+#include <chrono>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -144,5 +146,7 @@ private:
     int m_nStatusRecord = -1;
     bool m_bBusy = false;     // an exchange is running; a nested one is refused
     bool m_bLongWait = false; // the running exchange may take long: let the window paint
-    bool m_bReplied = false;  // the last exchange brought a valid record back
+    std::chrono::steady_clock::time_point m_tLongWaitStart{};
+    int m_nLongWaitShown_s = -1; // seconds last shown in the status field, -1 = none
+    bool m_bReplied = false;     // the last exchange brought a valid record back
 };

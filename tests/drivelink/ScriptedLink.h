@@ -2,9 +2,11 @@
 // that records what it was told, and pages that serve one code.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drivelink/BusPort.h"
@@ -33,6 +35,7 @@ public:
     std::vector<int> budgets;
     bool bOpenOk = true;
     int nOpens = 0;
+    int nStall_ms = 0; // a drive that takes this long before it answers
 
     bool Open(const std::string&) override {
         ++nOpens;
@@ -43,6 +46,10 @@ public:
         sent.push_back(text);
         budgets.push_back(count);
         Idle();
+        if (nStall_ms > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(nStall_ms));
+            Idle();
+        }
         std::optional<std::string> reply = std::string();
         if (!replies.empty()) {
             reply = replies.front();

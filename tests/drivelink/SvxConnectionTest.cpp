@@ -1,5 +1,7 @@
 #include "drivelink/SvxConnection.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "ScriptedLink.h"
@@ -293,6 +295,22 @@ TEST_F(SvxConnectionTest, StoreInDriveSendsAClearedRecordWithTheLongBudget) {
     port->replies = {ReplyLine(5, 0)};
     conn.SendCommand(nullptr, 5);
     EXPECT_EQ(host.ui.nKeepAlive, 1); // an ordinary request does not hand control away
+}
+
+TEST_F(SvxConnectionTest, StoreInDriveCountsTheSecondsAndClearsThemWhenDone) {
+    port->nStall_ms = 1100;
+    port->replies = {ReplyLine(0x1007, 0)};
+    EXPECT_TRUE(conn.StoreInDrive());
+    auto shown = std::find(host.events.begin(), host.events.end(),
+                           "status Parameter werden im Antrieb gespeichert ... 1 s");
+    ASSERT_NE(shown, host.events.end());
+    EXPECT_EQ(host.events.back(), "status ");
+
+    // A drive that never answers keeps the failure in the status field.
+    host.events.clear();
+    port->replies = {std::string()};
+    EXPECT_FALSE(conn.StoreInDrive());
+    EXPECT_NE(host.events.back(), "status ");
 }
 
 TEST_F(SvxConnectionTest, PasswordsAndSingleStepDependOnTheDrivesRecords) {
