@@ -146,10 +146,11 @@ bool CPageMain::EvaluateScan(const std::string& reply) {
     m_bScanning = true;
     std::vector<std::string> texts;
     std::vector<int> addresses;
+    auto* id = dynamic_cast<CDriveIdentity*>(link.GetPage(ESvxPage::Service));
     for (unsigned a = 1; a <= n; ++a) {
         link.SetBusAddress(int(a));
+        if (id) id->ForgetIdentity();
         if (!link.Open(1, "") || !link.ReadIdentity()) continue;
-        auto* id = dynamic_cast<CDriveIdentity*>(link.GetPage(ESvxPage::Service));
         std::string text = id ? id->GetIdentityText() : std::string();
         if (text.empty()) text = "Antrieb " + std::to_string(a);
         texts.push_back(text);
@@ -157,6 +158,8 @@ bool CPageMain::EvaluateScan(const std::string& reply) {
     }
     int chosen = Ui() ? Ui()->ChooseDrive(texts) : -1;
     if (chosen >= 0 && chosen < int(addresses.size())) link.SetBusAddress(addresses[chosen]);
+    // The drive now reached reads its identity again with the refresh.
+    if (id) id->ForgetIdentity();
     m_bScanning = false;
     return true;
 }

@@ -39,6 +39,9 @@ class CDriveIdentity {
 public:
     virtual ~CDriveIdentity() = default;
     virtual std::string GetIdentityText() const = 0;
+    // The next identity comes from another drive (the scan asks each drive on the bus in
+    // turn): it derives its own feature and hardware bits.
+    virtual void ForgetIdentity() {}
 };
 
 // Status page: the pop-up window it may hold is dropped when the link closes.

@@ -505,7 +505,7 @@ uint32_t CPageHard::BuildRequest(CIntelHex& rec, ERequest kind, int n, int flag)
 bool CPageHard::Notify(uint32_t value) {
     CPageSvx::Notify(value);
     // Offline: the next login may reach another drive, whose identity must set its own bits.
-    if (value == 0) m_bKennung = false;
+    if (value == 0) ForgetIdentity();
     if (m_nLevel == 0 || (value & 0x300) == 0) return true;
     CSvxConnection* link = Link();
     if (!link) return false;

@@ -167,6 +167,7 @@ public:
 
     // CDriveIdentity: the identity text the drive list shows.
     std::string GetIdentityText() const override { return m_strKennung; }
+    void ForgetIdentity() override { m_bKennung = false; }
     // CRequestBuilder, the Service-page request: reading (flag 0) appends nothing and gives
     // the hardware block's code; writing (flag 1) appends the edited block.
     uint32_t BuildRequest(CIntelHex& rec, ERequest kind, int n, int flag) override;

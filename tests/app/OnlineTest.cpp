@@ -223,6 +223,46 @@ TEST_F(OnlineTest, ThreeDrivesOneSilentOffersTwo) {
     EXPECT_FALSE(m_app.Setup().IsScanning());
 }
 
+// A port straight into the simulated bus whose first drive reports an old software version.
+class COldFirstDrivePort : public CBusPort {
+public:
+    explicit COldFirstDrivePort(CSimBus& sim) : m_sim(sim) {}
+    bool Open(const std::string&) override { return true; }
+    bool Transfer(std::string& text, int) override {
+        text = m_sim.Exchange(text);
+        CIntelHex rec;
+        if (rec.Parse(FirstLine(text)) && rec.GetCode() == 1 && rec.GetAddress() == 1 &&
+            rec.GetCount() == 28) {
+            std::string data(reinterpret_cast<const char*>(rec.Data()), 28);
+            data.replace(19, 5, "1.03e");
+            rec.InitCode(0x00010001);
+            rec.AddBytes(data.data(), int(data.size()));
+            text = rec.Format() + "\r\n@";
+        }
+        return true;
+    }
+
+private:
+    static std::string FirstLine(const std::string& text) {
+        return text.substr(0, text.find('\r'));
+    }
+    CSimBus& m_sim;
+};
+
+// Every drive asked during the scan brings its own bits; the chosen one keeps the drive's
+// own, not those of the first drive asked.
+TEST_F(OnlineTest, ChosenDriveDoesNotInheritTheFirstScannedDrivesBits) {
+    Start(3);
+    m_app.Link().SetPortFactory([this](const std::string&) -> std::unique_ptr<CBusPort> {
+        return std::make_unique<COldFirstDrivePort>(*m_sim);
+    });
+    m_ui.choice = 2;
+    m_app.Setup().OnLevelClicked(1);
+    ASSERT_EQ(Level(), 1);
+    EXPECT_EQ(m_app.Link().GetBusAddress(), 3);
+    EXPECT_EQ(m_app.Dlg().GetFeatures(), 0x13Bu); // as a single drive of this kind logs in
+}
+
 TEST_F(OnlineTest, ScanOfThreeDrivesOverThePty) {
     Start(3);
     m_ui.choice = 0;
