@@ -42,6 +42,11 @@ struct TransactCase {
     Events events;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TransactCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class TransactReplies : public ::testing::TestWithParam<TransactCase> {};
 
 TEST_P(TransactReplies, GiveTheDefinedResultAndMessage) {
