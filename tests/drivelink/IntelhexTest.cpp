@@ -40,6 +40,10 @@ struct ParseCase {
     bool valid;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class IntelhexParse : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(IntelhexParse, AcceptsOnlyWellFormedRecords) {
