@@ -1,16 +1,14 @@
 // The application's menu commands that need no dialog of the window, dispatched by a table.
 #include "app/MenuTable.h"
 #include "app/SvxApp.h"
+#include "drivelink/Protocol.h"
 #include "drivelink/StringTable.h"
 
 namespace {
 
 using namespace svx::menu;
 
-constexpr uint32_t kHwIOErweiterung = 0x4;
-constexpr uint32_t kHwFieldbus = 0xCB;
-constexpr uint32_t kHwIOBus = 0x200;
-constexpr uint32_t kHwIO = 0x100;
+using namespace svx;
 
 } // namespace
 
@@ -77,21 +75,21 @@ void CSvxApp::OnStepNext() {
 
 void CSvxApp::OnToggleIO() {
     if (!m_dlg.CanLeavePage()) return;
-    m_dlg.SetHardware(m_dlg.GetHardware() ^ kHwIO);
+    m_dlg.SetHardware(m_dlg.GetHardware() ^ hw::kIo);
     m_dlg.RebuildTabs();
 }
 
 void CSvxApp::OnToggleIOErweiterung() {
     if (!m_dlg.CanLeavePage()) return;
-    uint32_t hw = m_dlg.GetHardware() ^ kHwIOErweiterung;
-    if (hw & kHwFieldbus) hw &= ~kHwFieldbus;
+    uint32_t hw = m_dlg.GetHardware() ^ hw::kIoErweiterung;
+    if (hw & hw::kFieldbusMask) hw &= ~hw::kFieldbusMask;
     m_dlg.SetHardware(hw);
     m_dlg.RebuildTabs();
 }
 
 void CSvxApp::OnToggleIOBus() {
     if (!m_dlg.CanLeavePage()) return;
-    m_dlg.SetHardware(m_dlg.GetHardware() ^ kHwIOBus);
+    m_dlg.SetHardware(m_dlg.GetHardware() ^ hw::kIoBus);
     m_dlg.SetIoBus(0);
     m_dlg.RebuildTabs();
 }

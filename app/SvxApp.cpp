@@ -143,7 +143,7 @@ int CSvxApp::RunBatch() {
         return m_nExitCode;
     }
     if (!RefreshFromDrive(false, m_nBatchLevel)) return m_nExitCode;
-    if (m_dlg.HasFeature(kFeatureIoBus)) {
+    if (m_dlg.HasFeature(svx::feature::kIoBus)) {
         if (!IoBusRequest(0)) return m_nExitCode;
         if (CPageSvx* page = Link().GetPage(ESvxPage::IoBus)) page->UpdateDrive(0, -1);
     }
@@ -172,7 +172,7 @@ bool CSvxApp::RefreshFromDrive(bool keepLevel, int level) {
     }
     if (!m_dlg.NotifyPages(uint32_t(level) + 0x200)) return false;
     if (!m_dlg.NotifyPages(uint32_t(level) + 0x100)) return false;
-    if (!m_dlg.HasFeature(kFeatureIoBus)) return true;
+    if (!m_dlg.HasFeature(svx::feature::kIoBus)) return true;
     if (!IoBusRequest(0)) return false;
     if (CPageSvx* page = Link().GetPage(ESvxPage::IoBus)) page->UpdateDrive(0, -1);
     return true;
@@ -221,7 +221,7 @@ bool CSvxApp::SaveFile(const std::string& path) {
 
 bool CSvxApp::AfterLoad() {
     int level = m_dlg.GetAccessLevel();
-    if ((level == 4 || level == 5) && (m_dlg.GetHardware() & 0x40))
+    if ((level == 4 || level == 5) && (m_dlg.GetHardware() & svx::hw::kSvBus))
         for (int i = 0; i < kAttempts && !Link().IoBusRequest(1); ++i) {
         }
     return true;

@@ -39,7 +39,6 @@ public:
         kPageDSPTrace,
         kPageCount
     };
-    static constexpr uint32_t kFeatureIoBus = 0x40;
     static constexpr int kAttempts = 3;
 
     CSvxApp();

@@ -3,6 +3,7 @@
 #include "app/MenuTable.h"
 #include "drivelink/PageMain.h"
 #include "drivelink/PolledPageSvx.h"
+#include "drivelink/Protocol.h"
 #include "drivelink/StringTable.h"
 #include "drivelink/UiHost.h"
 
@@ -10,17 +11,12 @@ namespace {
 
 using namespace svx::menu;
 
-constexpr uint32_t kFieldbusBits = 0xCB;
-constexpr uint32_t kHwIOErweiterung = 0x4;
-constexpr uint32_t kHwIOBus = 0x200;
-constexpr uint32_t kHwIO = 0x100;
-constexpr uint32_t kOptProfibus = 1u << 1;
+using namespace svx;
+
+// Drive state word bits the menu follows.
 constexpr uint32_t kStepBits = 0x6000;
 constexpr uint32_t kStepOn = 0x2000;
 constexpr uint32_t kStartBlocked = 0x2004;
-
-// The hardware bit of each fieldbus kind 1..5; the first set bit in this order wins.
-constexpr uint32_t kFieldbusKindBits[] = {0x1, 0x2, 0x40, 0x80, 0x8};
 
 // Cuts a UTF-8 text after `max` characters.
 std::string Truncate(const std::string& text, size_t max) {
@@ -168,18 +164,15 @@ void CSvxMain::SetFeaturesAndHardware(uint32_t v) {
 }
 
 int CSvxMain::GetFieldbusKind() const {
-    for (int k = 0; k < 5; ++k)
-        if (m_nHardware & kFieldbusKindBits[k]) return k + 1;
-    return 0;
+    return hw::FieldbusKind(m_nHardware);
 }
 
 void CSvxMain::SetFieldbusKind(int kind) {
-    m_nHardware &= ~kFieldbusBits;
-    if (kind >= 1 && kind <= 5) m_nHardware |= kFieldbusKindBits[kind - 1];
+    m_nHardware = hw::WithFieldbusKind(m_nHardware, kind);
     if (kind == 1)
-        m_nOptions |= kOptProfibus;
+        m_nOptions |= opt::kProfibus;
     else
-        m_nOptions &= ~kOptProfibus;
+        m_nOptions &= ~opt::kProfibus;
     RefreshCurrentPage();
     RebuildTabs();
 }
@@ -206,10 +199,10 @@ void CSvxMain::SetLevelMenu() {
 
 void CSvxMain::SetConnectionMenu() {
     MenuRef(kIOErweiterung).enabled =
-        m_nLevel == 0 && !(GetFieldbusKind() != 0 && !(m_nHardware & kHwIOErweiterung));
-    MenuRef(kIOErweiterung).checked = (m_nHardware & kHwIOErweiterung) != 0;
-    MenuRef(kIOBus).checked = (m_nHardware & kHwIOBus) != 0;
-    MenuRef(kIO).checked = (m_nHardware & kHwIO) != 0;
+        m_nLevel == 0 && !(GetFieldbusKind() != 0 && !(m_nHardware & hw::kIoErweiterung));
+    MenuRef(kIOErweiterung).checked = (m_nHardware & hw::kIoErweiterung) != 0;
+    MenuRef(kIOBus).checked = (m_nHardware & hw::kIoBus) != 0;
+    MenuRef(kIO).checked = (m_nHardware & hw::kIo) != 0;
     MenuRef(kFeldbus).checked = GetFieldbusKind() != 0;
     MenuChanged();
 }

@@ -41,7 +41,7 @@ struct CMenuState {
 class CSvxMain : public CSvxHost {
 public:
     static constexpr int kMaxPages = 16;
-    static constexpr uint32_t kFeaturesAtStart = 0x3B;
+    static constexpr uint32_t kFeaturesAtStart = svx::feature::kAtStart;
     static constexpr int kPollPeriod_ms = 1000;
     static constexpr size_t kMaxStatusChars = 255;
 
@@ -112,7 +112,7 @@ public:
     // Settings read at start, without the side effects of the setters.
     void InitBits(uint32_t options, uint32_t hardware, int ioBus, int n3IOs);
 
-    // Fieldbus kind: 1 = bit 0x1, 2 = 0x2, 3 = 0x40, 4 = 0x80, 5 = 0x8, 0 = none.
+    // Fieldbus kind (svx::hw::FieldbusKind), 0 = none.
     int GetFieldbusKind() const override;
     void SetFieldbusKind(int kind) override;
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "drivelink/Intelhex.h"
+#include "drivelink/Protocol.h"
 #include "drivelink/StringTable.h"
 #include "drivelink/SvxConnection.h"
 #include "drivelink/SvxHost.h"
@@ -15,14 +16,9 @@
 namespace {
 
 constexpr const char* kAdapterLibrary = "libprofi32sv955.so";
-constexpr uint16_t kCodeIdentity = 0x0001;
-constexpr uint16_t kCodeOptions = 0x000E;
-constexpr uint16_t kCodeChangePassword = 0x1009;
-constexpr uint16_t kCodeLogout = 0xFE00;
+using namespace svx;
+
 constexpr uint8_t kAllOptions = 0x1F;
-constexpr uint32_t kFeatureOptionList = 0x100;
-constexpr uint32_t kOptionHardwareWord = 1u << 16;
-constexpr uint32_t kHardwareFromWord = 0x3; // kept only where the drive's word has them
 constexpr unsigned kIdNoCommunication = 230;
 
 } // namespace
@@ -66,9 +62,9 @@ void CPageMain::ShowView() {
 bool CPageMain::Notify(uint32_t value) {
     if ((value & 0x200) && m_pSetup) {
         CSvxConnection& link = m_pSetup->Link();
-        if (link.WriteBlock(this, kCodeOptions) && !link.ReadBlock(this, kCodeOptions))
+        if (link.WriteBlock(this, cmd::kOptionList) && !link.ReadBlock(this, cmd::kOptionList))
             return false;
-        if (!link.ReadBlock(link.GetPage(ESvxPage::Service), kCodeIdentity)) return false;
+        if (!link.ReadBlock(link.GetPage(ESvxPage::Service), cmd::kIdentity)) return false;
     }
     if (m_pView && value < 256) {
         m_nChecked = int(value);
@@ -85,9 +81,10 @@ int CPageMain::OnInitPage(int index) {
 
 uint32_t CPageMain::ExchangeRecord(CIntelHex& rec) {
     uint16_t code = rec.GetCode();
-    if ((code >= 0xFF00 && code <= 0xFF03) || code == kCodeLogout || code == kCodeChangePassword)
+    if ((code >= cmd::kLogin1 && code <= cmd::kLogin4) || code == cmd::kLogout ||
+        code == cmd::kChangePassword)
         return code;
-    if (code != kCodeOptions || !m_pDlg) return 0;
+    if (code != cmd::kOptionList || !m_pDlg) return 0;
     if (rec.GetCount() == 0) {
         m_pDlg->SetOptions(0);
         rec.AddByte(kAllOptions);
@@ -101,11 +98,11 @@ uint32_t CPageMain::ExchangeRecord(CIntelHex& rec) {
     for (uint8_t bit = 0; rec.TakeByte(bit);)
         if (bit < 32) options |= 1u << bit;
     uint32_t hardware = m_pDlg->GetHardware();
-    if (options & kOptionHardwareWord)
+    if (options & opt::kHardwareWord)
         hardware = word;
     else
-        hardware &= ~(kHardwareFromWord & ~uint32_t(word));
-    if (listed > 0) m_pDlg->SetFeatures(m_pDlg->GetFeatures() | kFeatureOptionList);
+        hardware &= ~(hw::kFromOptionWord & ~uint32_t(word));
+    if (listed > 0) m_pDlg->SetFeatures(m_pDlg->GetFeatures() | feature::kStatusBlock);
     m_pDlg->SetOptions(options);
     m_pDlg->SetHardware(hardware);
     return code;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "drivelink/Intelhex.h"
+#include "drivelink/Protocol.h"
 #include "drivelink/SvxConnection.h"
 #include "drivelink/UiHost.h"
 
@@ -12,9 +13,9 @@ namespace {
 
 constexpr uint8_t kSdaRequest = 0x04;
 constexpr uint8_t kSdaReply = 0x05;
-constexpr uint8_t kDirectCodeHigh = 0xE0; // direct station access: codes 0xE0xx
-constexpr uint16_t kDirectReadCode = 0xE002;
-constexpr uint16_t kScanReplyCode = 0x1001;
+constexpr uint8_t kDirectCodeHigh = svx::cmd::kDirectRead >> 8; // direct station access: 0xE0xx
+constexpr uint16_t kDirectReadCode = svx::cmd::kDirectRead;
+constexpr uint16_t kScanReplyCode = svx::cmd::kScanReply;
 constexpr int kSap = 128;
 constexpr int kDiagSize = 250;
 constexpr int kStationPresent = 0x20;
@@ -115,10 +116,11 @@ bool CProfibusPort::Open(const std::string&) {
               m_hLib.Resolve(PROFI32_SYM_STATUS_CALLBACK, m_pfnStatusCallback);
     if (!ok) {
         // The loader's own text names the missing file or entry point; it stays as detail.
-        SetError(ENOENT, std::string(m_hLib.IsLoaded()
-                                         ? "Profibus-Adapter: Der Bibliothek fehlt ein Einsprungpunkt ("
-                                         : "Profibus-Adapter: Die Bibliothek kann nicht geladen werden (") +
-                             m_hLib.Error() + ").");
+        SetError(ENOENT,
+                 std::string(m_hLib.IsLoaded()
+                                 ? "Profibus-Adapter: Der Bibliothek fehlt ein Einsprungpunkt ("
+                                 : "Profibus-Adapter: Die Bibliothek kann nicht geladen werden (") +
+                     m_hLib.Error() + ").");
     } else {
         int own = m_nOwnAddress, baud = m_nBaud;
         if (m_pUi && !m_pUi->AskProfibusBus(own, baud)) {

@@ -2,6 +2,7 @@
 
 #include "drivelink/PageSvx.h"
 #include "drivelink/ProfibusPort.h"
+#include "drivelink/Protocol.h"
 #include "drivelink/SerialPort.h"
 #include "drivelink/StringTable.h"
 #include "drivelink/SvxHost.h"
@@ -10,29 +11,12 @@
 
 namespace {
 
-constexpr uint16_t kCodeIdentity = 0x0001;
-constexpr uint16_t kCodeStatus = 0x1000;
-constexpr uint16_t kCodeStatusPlain = 0x0000;
-constexpr uint16_t kCodeStore = 0x1007;
-constexpr uint16_t kCodeStep = 0x1008;
-constexpr uint16_t kCodePassword = 0x1009;
-constexpr uint16_t kCodeServicePassword = 0xFF04;
-constexpr uint16_t kCodeLogout = 0xFE00;
-constexpr uint16_t kCodeTraceStart = 10;
-constexpr uint16_t kCodeTraceTrigger = 28;
-constexpr uint16_t kCodeTraceSample = 0x0200;
-constexpr uint16_t kCodeController = 32;
-
-constexpr uint32_t kFeatureStatusBlock = 0x100;
-constexpr uint32_t kOptionRecords = 0x8; // drive takes password and single step as records
+using namespace svx;
 
 constexpr unsigned kStrRecord = 181;
 constexpr unsigned kStrNoPort = 224;
 constexpr unsigned kStrBadRecord = 229;
 constexpr unsigned kStrNoReply = 230;
-
-// Login code by access level; level 5 logs in like level 4.
-constexpr uint16_t kLoginCodes[] = {0xFE00, 0xFF00, 0xFF01, 0xFF02, 0xFF03, 0xFF03};
 
 constexpr uint16_t kTraceModeMasks[] = {0x0000, 0x0001, 0x0002, 0x0004, 0x0008, 0x0040, 0x0100,
                                         0x0200, 0x0400, 0x0800, 0x1000, 0x2000, 0x4000, 0x8000};
@@ -113,14 +97,14 @@ void CSvxConnection::ShowSystemError(int number, const std::string& text) {
 }
 
 void CSvxConnection::ShowStatusFor(uint16_t code) {
-    if (code >= 0x0100 && code <= 0x0163) {
-        int n = code - 0x0100;
+    if (cmd::IsRecord(code)) {
+        int n = code - cmd::kRecordFirst;
         if (m_eStatusKind != EStatusKind::Record || m_nStatusRecord != n) {
             if (m_pDlg) m_pDlg->ShowStatusText(svx::FormatString(kStrRecord, n));
             m_eStatusKind = EStatusKind::Record;
             m_nStatusRecord = n;
         }
-    } else if (code == kCodeStatusPlain || code == kCodeStatus) {
+    } else if (code == cmd::kStatusPlain || code == cmd::kStatus) {
         if (m_eStatusKind != EStatusKind::Cleared) {
             if (m_pDlg) m_pDlg->ShowStatusText(std::string());
             m_eStatusKind = EStatusKind::Cleared;
@@ -227,15 +211,15 @@ bool CSvxConnection::WriteReadBlock(CPageSvx* page, uint16_t code) {
 }
 
 bool CSvxConnection::ReadIdentity() {
-    return SendCommand(GetPage(ESvxPage::Service), kCodeIdentity);
+    return SendCommand(GetPage(ESvxPage::Service), cmd::kIdentity);
 }
 
 bool CSvxConnection::StoreInDrive() {
     // Cleared first: data left from the previous reply must not go out with it.
-    Address(kCodeStore);
+    Address(cmd::kStore);
     m_tLongWaitStart = std::chrono::steady_clock::now();
     m_nLongWaitShown_s = -1;
-    bool ok = Echoed(Transact(nullptr, true, kStoreBudget), kCodeStore);
+    bool ok = Echoed(Transact(nullptr, true, kStoreBudget), cmd::kStore);
     // The progress text goes once the drive has answered; a failure keeps its message.
     if (ok && m_nLongWaitShown_s >= 0 && m_pDlg) m_pDlg->ShowStatusText(std::string());
     return ok;
@@ -243,7 +227,7 @@ bool CSvxConnection::StoreInDrive() {
 
 bool CSvxConnection::PollStatus() {
     uint16_t code =
-        m_pDlg && m_pDlg->HasFeature(kFeatureStatusBlock) ? kCodeStatus : kCodeStatusPlain;
+        m_pDlg && m_pDlg->HasFeature(feature::kStatusBlock) ? cmd::kStatus : cmd::kStatusPlain;
     bool ok = SendCommand(GetPage(ESvxPage::Status), code);
     if (m_pDlg) m_pDlg->SetOnline(ok);
     return ok;
@@ -251,21 +235,21 @@ bool CSvxConnection::PollStatus() {
 
 bool CSvxConnection::ChangePassword(const std::string& oldPassword,
                                     const std::string& newPassword) {
-    if (!m_pDlg || !m_pDlg->HasOption(kOptionRecords)) return false;
-    Address(kCodePassword);
+    if (!m_pDlg || !m_pDlg->HasOption(opt::kRecords)) return false;
+    Address(cmd::kChangePassword);
     AddText(m_rec, oldPassword);
     m_rec.AddByte(0);
     AddText(m_rec, newPassword);
     m_rec.AddByte(0);
     if (m_rec.HasError()) return false;
-    return Echoed(Transact(GetPage(ESvxPage::Setup), false), kCodePassword);
+    return Echoed(Transact(GetPage(ESvxPage::Setup), false), cmd::kChangePassword);
 }
 
 bool CSvxConnection::SendServicePassword(const std::string& text) {
-    Address(kCodeServicePassword);
+    Address(cmd::kServicePassword);
     AddText(m_rec, text);
     if (m_rec.HasError()) return false;
-    return Echoed(Transact(nullptr, true), kCodeServicePassword);
+    return Echoed(Transact(nullptr, true), cmd::kServicePassword);
 }
 
 bool CSvxConnection::RawLine(const char* text) {
@@ -275,16 +259,16 @@ bool CSvxConnection::RawLine(const char* text) {
 }
 
 bool CSvxConnection::SingleStep(bool on) {
-    if (!m_pDlg || !m_pDlg->HasOption(kOptionRecords)) return RawLine(on ? "STEP 1" : "STEP 0");
-    Address(kCodeStep);
+    if (!m_pDlg || !m_pDlg->HasOption(opt::kRecords)) return RawLine(on ? "STEP 1" : "STEP 0");
+    Address(cmd::kStep);
     m_rec.AddByte(on ? 1 : 0);
-    return Echoed(Transact(GetPage(ESvxPage::Status), false), kCodeStep);
+    return Echoed(Transact(GetPage(ESvxPage::Status), false), cmd::kStep);
 }
 
 bool CSvxConnection::StepNext() {
-    if (!m_pDlg || !m_pDlg->HasOption(kOptionRecords)) return RawLine("STEP");
-    Address(kCodeStep);
-    return Echoed(Transact(GetPage(ESvxPage::Status), false), kCodeStep);
+    if (!m_pDlg || !m_pDlg->HasOption(opt::kRecords)) return RawLine("STEP");
+    Address(cmd::kStep);
+    return Echoed(Transact(GetPage(ESvxPage::Status), false), cmd::kStep);
 }
 
 bool CSvxConnection::BuiltRequest(ESvxPage role, ERequest kind, int n, int flag,
@@ -340,18 +324,18 @@ bool CSvxConnection::StopMotion() {
 }
 
 bool CSvxConnection::TraceSample(int channel) {
-    return SendCommand(GetPage(ESvxPage::Trace), uint16_t(kCodeTraceSample + channel));
+    return SendCommand(GetPage(ESvxPage::Trace), uint16_t(cmd::kTraceSample + channel));
 }
 
 bool CSvxConnection::TraceReadHeader() {
-    uint16_t code = 29;
-    if (!m_pDlg || !m_pDlg->HasOption(0x80))
-        code = 11;
-    else if (m_pDlg->HasOption(0x400))
-        code = 31;
-    else if (m_pDlg->HasOption(0x100))
-        code = 34;
-    return SendCommand(GetPage(ESvxPage::Trace), code);
+    uint16_t header = cmd::kTraceHeader29;
+    if (!m_pDlg || !m_pDlg->HasOption(opt::kTraceHeader))
+        header = cmd::kTraceHeader11;
+    else if (m_pDlg->HasOption(opt::kSignalSelection))
+        header = cmd::kTraceHeader31;
+    else if (m_pDlg->HasOption(opt::kLageRegler))
+        header = cmd::kTraceHeader34;
+    return SendCommand(GetPage(ESvxPage::Trace), header);
 }
 
 uint16_t CSvxConnection::TraceModeMask(int modeIndex) {
@@ -360,7 +344,7 @@ uint16_t CSvxConnection::TraceModeMask(int modeIndex) {
 
 uint32_t CSvxConnection::TraceStart(int modeIndex, uint8_t r) {
     if (modeIndex < 0 || modeIndex >= int(std::size(kTraceModeMasks))) return 0;
-    Address(kCodeTraceStart);
+    Address(cmd::kTraceStart);
     m_rec.AddWord(TraceModeMask(modeIndex));
     m_rec.AddByte(r);
     return Transact(nullptr, true);
@@ -368,7 +352,7 @@ uint32_t CSvxConnection::TraceStart(int modeIndex, uint8_t r) {
 
 uint32_t CSvxConnection::TraceTrigger(int modeIndex, uint8_t a, uint8_t b, uint16_t c, uint16_t d) {
     if (modeIndex < 0 || modeIndex >= int(std::size(kTraceModeMasks))) return 0;
-    Address(kCodeTraceTrigger);
+    Address(cmd::kTraceTrigger);
     m_rec.AddWord(TraceModeMask(modeIndex));
     m_rec.AddByte(a);
     m_rec.AddByte(b);
@@ -378,9 +362,9 @@ uint32_t CSvxConnection::TraceTrigger(int modeIndex, uint8_t a, uint8_t b, uint1
 }
 
 bool CSvxConnection::ControllerRequest(uint16_t value) {
-    Address(kCodeController);
+    Address(cmd::kController);
     m_rec.AddWord(value);
-    return Echoed(Transact(nullptr, true), kCodeController);
+    return Echoed(Transact(nullptr, true), cmd::kController);
 }
 
 bool CSvxConnection::Open(int level, const std::string& password) {
@@ -403,8 +387,8 @@ bool CSvxConnection::Open(int level, const std::string& password) {
         }
     }
 
-    if (level >= int(std::size(kLoginCodes))) return false;
-    uint16_t code = kLoginCodes[level];
+    if (level >= int(std::size(cmd::kLoginByLevel))) return false;
+    uint16_t code = cmd::kLoginByLevel[level];
     Address(code);
     if (level >= 2) AddText(m_rec, password);
     if (m_rec.HasError()) return false;
@@ -412,10 +396,10 @@ bool CSvxConnection::Open(int level, const std::string& password) {
 }
 
 bool CSvxConnection::Logout() {
-    Address(kCodeLogout);
+    Address(cmd::kLogout);
     if (m_pDlg && m_pDlg->HasWindow()) m_pDlg->SetOnline(false);
     uint32_t result = Transact(GetPage(ESvxPage::Setup), false);
-    bool ok = Echoed(result, kCodeLogout);
+    bool ok = Echoed(result, cmd::kLogout);
     m_nBusAddress = kNoBusAddress;
     return ok;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "drivelink/Protocol.h"
+
 class CUiHost;
 class CPageSvx;
 class CSvxConnection;
@@ -54,21 +56,13 @@ public:
     // without a drive link or monitors (tests, tools); the main window overrides them.
     // The drive link the pages exchange through; null when there is none.
     virtual CSvxConnection* Connection() { return nullptr; }
-    // Fieldbus kind coded in the hardware bits: 1 = 0x1, 2 = 0x2, 3 = 0x40, 4 = 0x80,
-    // 5 = 0x8, 0 = none (the first set bit in this order wins).
-    virtual int GetFieldbusKind() const {
-        static constexpr uint32_t kBits[] = {0x1, 0x2, 0x40, 0x80, 0x8};
-        for (int i = 0; i < 5; ++i)
-            if (GetHardware() & kBits[i]) return i + 1;
-        return 0;
-    }
-    // Clears 0xCB, sets the kind's bit; option bit 1 (0x2) follows kind 1.
+    // Fieldbus kind coded in the hardware bits (svx::hw::FieldbusKind), 0 = none.
+    virtual int GetFieldbusKind() const { return svx::hw::FieldbusKind(GetHardware()); }
+    // Sets the kind's bit in place of any other; the Profibus option follows kind 1.
     virtual void SetFieldbusKind(int kind) {
-        static constexpr uint32_t kBits[] = {0, 0x1, 0x2, 0x40, 0x80, 0x8};
-        uint32_t hw = GetHardware() & ~uint32_t(0xCB);
-        if (kind > 0 && kind <= 5) hw |= kBits[kind];
-        SetHardware(hw);
-        SetOptions(kind == 1 ? (GetOptions() | 0x2) : (GetOptions() & ~uint32_t(0x2)));
+        SetHardware(svx::hw::WithFieldbusKind(GetHardware(), kind));
+        SetOptions(kind == 1 ? (GetOptions() | svx::opt::kProfibus)
+                             : (GetOptions() & ~svx::opt::kProfibus));
     }
     // Drive bits from the identity: features = low 16 bits, hardware = high 16 bits.
     virtual void SetFeaturesAndHardware(uint32_t v) {

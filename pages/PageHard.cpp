@@ -1,10 +1,12 @@
 #include "pages/PageHard.h"
 
 #include "drivelink/Intelhex.h"
+#include "drivelink/Protocol.h"
 #include "drivelink/StringTable.h"
 #include "drivelink/SvxConnection.h"
 #include "drivelink/SvxHost.h"
 #include "drivelink/UiHost.h"
+#include "drivelink/WireBlock.h"
 #include "pages/Umrechnung.h"
 #include "pages/Warning.h"
 #include "platform/Encoding.h"
@@ -16,109 +18,99 @@
 
 namespace {
 
-// Codes this page serves.
-constexpr uint16_t kCodeIdentity = 0x0001;
-constexpr uint16_t kCodeHard2 = 0x0002;
-constexpr uint16_t kCodeHard8 = 0x0008;
-constexpr uint16_t kCodeFeldbus = 0x0009;
-constexpr uint16_t kCodeMinimum = 0x0019;
-constexpr uint16_t kCodeMaximum = 0x001B;
-constexpr uint16_t kCodeHard23 = 0x0023;
-constexpr uint16_t kCodeAckA = 0xFE5A;
-constexpr uint16_t kCodeAckB = 0xFEA5;
-
-// Option bits that extend the 0x23 form, and the drive bits that decide the form.
-constexpr uint32_t kOptExt = 0x800;     // two bytes of extended data after the offset
-constexpr uint32_t kOptSupply = 0x1000; // the supply limits at the end
-constexpr uint32_t kOptSelfReported = 0x10000;
-constexpr uint32_t kFeatureFeldbus = 0x1;
-constexpr uint32_t kFeatureBremse = 0x2;
+using namespace svx;
+using F = SWireField;
+using I = SWireImplied;
 
 constexpr uint32_t kSupplyOben = 28;
 constexpr uint32_t kSupplyUnten = 20;
 
-enum EWire : uint8_t { kU8, kU16, kGear };
-
-struct SWireField {
-    int8_t m_nIndex;
-    EWire m_eType;
-    uint32_t m_nOption; // 0 = always, else present only with this option bit
-};
-
-// A value a wire form does not carry; m_nUnlessOption != 0: only when that option is absent.
-struct SImplied {
-    int8_t m_nIndex;
-    uint32_t m_nValue;
-    uint32_t m_nUnlessOption;
-};
-
-// The part all three forms share, from the resolver offset's successors to the current factor.
+// The three wire forms of the hardware block. All share the part from the resolver offset's
+// successors to the current factor; the gear output carries the direction reversal as its sign.
 #define SVX_HARD_CORE                                                                              \
-    {kHardWert16, kU16, 0}, {kHardWert17, kU16, 0}, {kHardOhneRegelung, kU16, 0},                  \
-        {kHardStromreglerzeit, kU16, 0}, {kHardMaxMoment, kU16, 0}, {kHardMaxDrehzahl, kU16, 0},   \
-        {kHardGetriebeAbtrieb, kGear, 0}, {kHardGetriebeEingang, kU16, 0}, {                       \
-        kHardStromfaktor, kU16, 0                                                                  \
+    F{EWire::U16, kHardWert16}, F{EWire::U16, kHardWert17}, F{EWire::U16, kHardOhneRegelung},      \
+        F{EWire::U16, kHardStromreglerzeit}, F{EWire::U16, kHardMaxMoment},                        \
+        F{EWire::U16, kHardMaxDrehzahl},                                                           \
+        F{.type = EWire::Signed16Flag,                                                             \
+          .slot = kHardGetriebeAbtrieb,                                                            \
+          .flagSlot = kHardRichtungsumkehr},                                                       \
+        F{EWire::U16, kHardGetriebeEingang}, F {                                                   \
+        EWire::U16, kHardStromfaktor                                                               \
     }
 #define SVX_HARD_BREMSE                                                                            \
-    {kHardBremseVorhanden, kU8, 0}, {kHardTrennzeit, kU16, 0}, {                                   \
-        kHardVerknuepfzeit, kU16, 0                                                                \
+    F{EWire::U8, kHardBremseVorhanden}, F{EWire::U16, kHardTrennzeit}, F {                         \
+        EWire::U16, kHardVerknuepfzeit                                                             \
     }
 
-constexpr SWireField kForm2[] = {{kHardResolveroffset, kU16, 0}, SVX_HARD_CORE};
-constexpr SWireField kForm8[] = {{kHardResolveroffset, kU16, 0}, SVX_HARD_CORE, SVX_HARD_BREMSE};
-constexpr SWireField kForm23[] = {{kHardResolveroffset, kU16, 0},
-                                  {kHardExt15, kU8, kOptExt},
-                                  {kHardExt14, kU8, kOptExt},
-                                  SVX_HARD_CORE,
-                                  SVX_HARD_BREMSE,
-                                  {kHardVersorgungUnten, kU8, kOptSupply},
-                                  {kHardVersorgungOben, kU8, kOptSupply}};
+constexpr F kForm2[] = {{EWire::U16, kHardResolveroffset}, SVX_HARD_CORE};
+constexpr F kForm8[] = {{EWire::U16, kHardResolveroffset}, SVX_HARD_CORE, SVX_HARD_BREMSE};
+constexpr F kForm23[] = {{EWire::U16, kHardResolveroffset},
+                         {EWire::U8, kHardExt15, 0, opt::kHardExt},
+                         {EWire::U8, kHardExt14, 0, opt::kHardExt},
+                         SVX_HARD_CORE,
+                         SVX_HARD_BREMSE,
+                         {EWire::U8, kHardVersorgungUnten, 0, opt::kHardSupply},
+                         {EWire::U8, kHardVersorgungOben, 0, opt::kHardSupply}};
 #undef SVX_HARD_CORE
 #undef SVX_HARD_BREMSE
 
-constexpr SImplied kImplied2[] = {{kHardBremseVorhanden, 0, 0},
-                                  {kHardTrennzeit, 0, 0},
-                                  {kHardVerknuepfzeit, 0, 0},
-                                  {kHardVersorgungOben, kSupplyOben, 0},
-                                  {kHardVersorgungUnten, kSupplyUnten, 0}};
-constexpr SImplied kImplied8[] = {{kHardVersorgungOben, kSupplyOben, 0},
-                                  {kHardVersorgungUnten, kSupplyUnten, 0}};
-constexpr SImplied kImplied23[] = {{kHardVersorgungOben, kSupplyOben, kOptSupply},
-                                   {kHardVersorgungUnten, kSupplyUnten, kOptSupply}};
+constexpr I kImplied2[] = {{kHardBremseVorhanden, 0},
+                           {kHardTrennzeit, 0},
+                           {kHardVerknuepfzeit, 0},
+                           {kHardVersorgungOben, kSupplyOben},
+                           {kHardVersorgungUnten, kSupplyUnten}};
+constexpr I kImplied8[] = {{kHardVersorgungOben, kSupplyOben},
+                           {kHardVersorgungUnten, kSupplyUnten}};
+constexpr I kImplied23[] = {{kHardVersorgungOben, kSupplyOben, opt::kHardSupply},
+                            {kHardVersorgungUnten, kSupplyUnten, opt::kHardSupply}};
 
-struct SWireForm {
+struct SHardForm {
     uint16_t m_nCode;
-    const SWireField* m_pFields;
-    size_t m_nFields;
-    const SImplied* m_pImplied;
-    size_t m_nImplied;
+    SWireBlock m_block;
 };
 
-constexpr SWireForm kForms[] = {
-    {kCodeHard2, kForm2, std::size(kForm2), kImplied2, std::size(kImplied2)},
-    {kCodeHard8, kForm8, std::size(kForm8), kImplied8, std::size(kImplied8)},
-    {kCodeHard23, kForm23, std::size(kForm23), kImplied23, std::size(kImplied23)},
+constexpr SHardForm kForms[] = {
+    {cmd::kHard2, {kForm2, kImplied2}},
+    {cmd::kHard8, {kForm8, kImplied8}},
+    {cmd::kHard23, {kForm23, kImplied23}},
 };
 
-const SWireForm* FindForm(uint16_t code) {
+const SWireBlock* FindForm(uint16_t code) {
     for (const auto& f : kForms)
-        if (f.m_nCode == code) return &f;
+        if (f.m_nCode == code) return &f.m_block;
     return nullptr;
 }
 
-bool Present(const SWireField& f, uint32_t options) {
-    return f.m_nOption == 0 || (options & f.m_nOption) != 0;
+// Fieldbus settings (code 9): mode, lock, address (16 bits for EtherCAT), baud rate, flags.
+enum EBusSlot { kBusBetriebsart, kBusSperren, kBusAdresse, kBusBaud, kBusFlags, kBusSlots };
+constexpr F kBusFields[] = {{EWire::U8, kBusBetriebsart},
+                            {EWire::U8, kBusSperren},
+                            {EWire::U8, kBusAdresse},
+                            {EWire::U8, kBusBaud},
+                            {EWire::U8, kBusFlags}};
+constexpr F kEtherCatFields[] = {{EWire::U8, kBusBetriebsart},
+                                 {EWire::U8, kBusSperren},
+                                 {EWire::U16, kBusAdresse},
+                                 {EWire::U8, kBusFlags}};
+constexpr SWireBlock kBusBlock{kBusFields};
+constexpr SWireBlock kEtherCatBlock{kEtherCatFields};
+
+using TBusSlots = std::array<uint32_t, kBusSlots>;
+
+TBusSlots BusSlots(const SFeldbus& b) {
+    return {b.m_nBetriebsart, b.m_nFuehrungSperren, b.m_nAdresse, b.m_nBaud, b.m_nFlags};
 }
 
-int WireSize(EWire t) {
-    return t == kU8 ? 1 : 2;
-}
-
-std::string TakeText(CIntelHex& rec, int n) {
-    char buf[32] = {};
-    rec.TakeString(buf, n);
-    return std::string(buf); // the drive pads with NULs: the text ends at the first
-}
+// Identity (code 1): identification, its suffix and the software version as NUL-padded
+// texts; the long form adds the operating minutes.
+enum EIdText { kIdKennung, kIdSuffix, kIdSoftware, kIdTexts };
+constexpr F kIdentityShort[] = {
+    {EWire::Text, kIdKennung, 13}, {EWire::Text, kIdSuffix, 6}, {EWire::Text, kIdSoftware, 5}};
+constexpr F kIdentityLong[] = {{EWire::Text, kIdKennung, 13},
+                               {EWire::Text, kIdSuffix, 6},
+                               {EWire::Text, kIdSoftware, 5},
+                               {EWire::U32, 0}};
+constexpr SWireBlock kIdentityForms[] = {{kIdentityShort}, {kIdentityLong}};
 
 bool Contains(const std::string& s, const char* part) {
     return s.find(part) != std::string::npos;
@@ -222,106 +214,34 @@ SIdentity EvaluateIdentity(const std::string& kennung, const std::string& softwa
 }
 
 int HardBlockSize(uint16_t code, uint32_t options) {
-    const SWireForm* form = FindForm(code);
-    if (!form) return -1;
-    int n = 0;
-    for (size_t i = 0; i < form->m_nFields; ++i)
-        if (Present(form->m_pFields[i], options)) n += WireSize(form->m_pFields[i].m_eType);
-    return n;
+    const SWireBlock* form = FindForm(code);
+    return form ? WireSize(*form, options) : -1;
 }
 
 bool EncodeHardBlock(CIntelHex& rec, uint16_t code, uint32_t options, const THardBlock& block) {
-    const SWireForm* form = FindForm(code);
-    if (!form) return false;
-    bool ok = true;
-    for (size_t i = 0; i < form->m_nFields; ++i) {
-        const SWireField& f = form->m_pFields[i];
-        if (!Present(f, options)) continue;
-        uint32_t v = block[size_t(f.m_nIndex)];
-        switch (f.m_eType) {
-        case kU8:
-            ok = rec.AddByte(uint8_t(v)) && ok;
-            break;
-        case kU16:
-            ok = rec.AddWord(uint16_t(v)) && ok;
-            break;
-        case kGear: {
-            // The sign of the gear output is the direction reversal.
-            int32_t g = int32_t(std::min<uint32_t>(v, 32767));
-            if (block[kHardRichtungsumkehr]) g = -g;
-            ok = rec.AddWord(uint16_t(int16_t(g))) && ok;
-            break;
-        }
-        }
-    }
-    return ok;
+    const SWireBlock* form = FindForm(code);
+    THardBlock values = block;
+    return form && EncodeBlock(rec, *form, options, std::span(values));
 }
 
 bool DecodeHardBlock(CIntelHex& rec, uint16_t code, uint32_t options, THardBlock& block) {
-    const SWireForm* form = FindForm(code);
-    if (!form || rec.GetCount() < HardBlockSize(code, options)) return false;
-    for (size_t i = 0; i < form->m_nFields; ++i) {
-        const SWireField& f = form->m_pFields[i];
-        if (!Present(f, options)) continue;
-        uint8_t b = 0;
-        uint16_t w = 0;
-        switch (f.m_eType) {
-        case kU8:
-            rec.TakeByte(b);
-            block[size_t(f.m_nIndex)] = b;
-            break;
-        case kU16:
-            rec.TakeWord(w);
-            block[size_t(f.m_nIndex)] = w;
-            break;
-        case kGear: {
-            rec.TakeWord(w);
-            int32_t g = int16_t(w);
-            block[size_t(f.m_nIndex)] = uint32_t(g < 0 ? -g : g);
-            block[kHardRichtungsumkehr] = g < 0 ? 1 : 0;
-            break;
-        }
-        }
-    }
-    for (size_t i = 0; i < form->m_nImplied; ++i) {
-        const SImplied& s = form->m_pImplied[i];
-        if (s.m_nUnlessOption == 0 || (options & s.m_nUnlessOption) == 0)
-            block[size_t(s.m_nIndex)] = s.m_nValue;
-    }
-    return true;
+    const SWireBlock* form = FindForm(code);
+    return form && DecodeBlock(rec, *form, options, std::span(block));
 }
 
 bool EncodeFeldbus(CIntelHex& rec, bool etherCat, const SFeldbus& bus) {
-    bool ok = rec.AddByte(uint8_t(bus.m_nBetriebsart));
-    ok = rec.AddByte(uint8_t(bus.m_nFuehrungSperren)) && ok;
-    if (etherCat) {
-        ok = rec.AddWord(uint16_t(bus.m_nAdresse)) && ok;
-    } else {
-        ok = rec.AddByte(uint8_t(bus.m_nAdresse)) && ok;
-        ok = rec.AddByte(uint8_t(bus.m_nBaud)) && ok;
-    }
-    return rec.AddByte(uint8_t(bus.m_nFlags)) && ok;
+    TBusSlots v = BusSlots(bus);
+    return EncodeBlock(rec, etherCat ? kEtherCatBlock : kBusBlock, 0, std::span(v));
 }
 
 bool DecodeFeldbus(CIntelHex& rec, bool etherCat, SFeldbus& bus) {
-    if (rec.GetCount() != 5) return false;
-    uint8_t b = 0;
-    uint16_t w = 0;
-    rec.TakeByte(b);
-    bus.m_nBetriebsart = b;
-    rec.TakeByte(b);
-    bus.m_nFuehrungSperren = b;
-    if (etherCat) {
-        rec.TakeWord(w);
-        bus.m_nAdresse = w;
-    } else {
-        rec.TakeByte(b);
-        bus.m_nAdresse = b;
-        rec.TakeByte(b);
-        bus.m_nBaud = b;
-    }
-    rec.TakeByte(b);
-    bus.m_nFlags = b;
+    TBusSlots v = BusSlots(bus);
+    if (!DecodeBlock(rec, etherCat ? kEtherCatBlock : kBusBlock, 0, std::span(v))) return false;
+    bus.m_nBetriebsart = v[kBusBetriebsart];
+    bus.m_nFuehrungSperren = v[kBusSperren];
+    bus.m_nAdresse = v[kBusAdresse];
+    bus.m_nBaud = v[kBusBaud];
+    bus.m_nFlags = v[kBusFlags];
     return true;
 }
 
@@ -329,15 +249,15 @@ bool DecodeFeldbus(CIntelHex& rec, bool etherCat, SFeldbus& bus) {
 // The page
 
 const CPageHard::SCodeEntry CPageHard::kCodes[] = {
-    {kCodeIdentity, &CPageHard::OnIdentity},
-    {kCodeHard2, &CPageHard::OnHardBlock},
-    {kCodeHard8, &CPageHard::OnHardBlock},
-    {kCodeHard23, &CPageHard::OnHardBlock},
-    {kCodeFeldbus, &CPageHard::OnFeldbusRecord},
-    {kCodeMinimum, &CPageHard::OnLimits},
-    {kCodeMaximum, &CPageHard::OnLimits},
-    {kCodeAckA, &CPageHard::OnAck},
-    {kCodeAckB, &CPageHard::OnAck},
+    {cmd::kIdentity, &CPageHard::OnIdentity},
+    {cmd::kHard2, &CPageHard::OnHardBlock},
+    {cmd::kHard8, &CPageHard::OnHardBlock},
+    {cmd::kHard23, &CPageHard::OnHardBlock},
+    {cmd::kFeldbus, &CPageHard::OnFeldbusRecord},
+    {cmd::kLimitMin, &CPageHard::OnLimits},
+    {cmd::kLimitMax, &CPageHard::OnLimits},
+    {cmd::kAckA, &CPageHard::OnAck},
+    {cmd::kAckB, &CPageHard::OnAck},
 };
 
 CPageHard::CPageHard() : m_aHard(DefaultHardBlock()), m_aHardAktuell(DefaultHardBlock()) {}
@@ -359,12 +279,12 @@ void CPageHard::SetFeldbusKind(int kind) {
 }
 
 uint16_t CPageHard::HardCode() const {
-    if (Options() & (kOptExt | kOptSupply)) return kCodeHard23;
-    return (m_pDlg && m_pDlg->HasFeature(kFeatureBremse)) ? kCodeHard8 : kCodeHard2;
+    if (Options() & (opt::kHardExt | opt::kHardSupply)) return cmd::kHard23;
+    return (m_pDlg && m_pDlg->HasFeature(feature::kBremse)) ? cmd::kHard8 : cmd::kHard2;
 }
 
 uint16_t CPageHard::LimitCode() const {
-    return (Options() & (kOptExt | kOptSupply)) ? kCodeHard23 : kCodeHard8;
+    return (Options() & (opt::kHardExt | opt::kHardSupply)) ? cmd::kHard23 : cmd::kHard8;
 }
 
 void CPageHard::SetUmrechnung(CUmrechnung* conversion) {
@@ -423,16 +343,20 @@ uint32_t CPageHard::ExchangeRecord(CIntelHex& rec) {
 uint32_t CPageHard::OnIdentity(CIntelHex& rec, uint16_t code) {
     const int length = rec.GetCount();
     if (length == 0) return code; // the request carries no data
-    if (length != 24 && length != 28) return 0;
-    std::string kennung = TakeText(rec, 13);
-    std::string suffix = TakeText(rec, 6);
-    std::string software = TakeText(rec, 5);
-    uint32_t minutes = 0;
-    if (length == 28) rec.TakeLong(minutes);
+    std::array<std::string, kIdTexts> texts;
+    std::array<uint32_t, 1> minutes{};
+    const bool read = std::any_of(
+        std::begin(kIdentityForms), std::end(kIdentityForms), [&](const SWireBlock& form) {
+            return DecodeBlock(rec, form, 0, TWireData<uint32_t>{minutes, texts});
+        });
+    if (!read) return 0;
+    const std::string& kennung = texts[kIdKennung];
+    const std::string& suffix = texts[kIdSuffix];
+    const std::string& software = texts[kIdSoftware];
 
-    const bool known = m_bKennung || (Options() & kOptSelfReported);
+    const bool known = m_bKennung || (Options() & opt::kHardwareWord);
     if (length == 28) m_bKennung = true;
-    SIdentity id = EvaluateIdentity(kennung + "-" + suffix, software, length, minutes, known);
+    SIdentity id = EvaluateIdentity(kennung + "-" + suffix, software, length, minutes[0], known);
     // The texts are compared as the drive sends them; shown as the program's text.
     m_strKennung = svx::Cp1252ToUtf8(id.m_strKennung);
     m_strSoftware = svx::Cp1252ToUtf8(id.m_strSoftware);
@@ -459,9 +383,9 @@ uint32_t CPageHard::OnLimits(CIntelHex& rec, uint16_t code) {
     const int size = HardBlockSize(uint16_t((rec.Data()[0] << 8) | rec.Data()[1]), options);
     if (size < 0 || rec.GetCount() != 2 + size) return 0;
     rec.TakeWord(blockCode);
-    THardBlock& target = code == kCodeMinimum ? m_aMin : m_aMax;
+    THardBlock& target = code == cmd::kLimitMin ? m_aMin : m_aMax;
     DecodeHardBlock(rec, blockCode, options, target);
-    m_nLimits |= code == kCodeMinimum ? 1 : 2;
+    m_nLimits |= code == cmd::kLimitMin ? 1 : 2;
     return code;
 }
 
@@ -514,10 +438,10 @@ bool CPageHard::Notify(uint32_t value) {
         if (!link->ReadBlock(this, HardCode())) return false;
         // Older drives know no limit blocks; the controls then check against the wire range.
         m_nLimits = 0;
-        link->WriteReadBlock(this, kCodeMinimum);
-        link->WriteReadBlock(this, kCodeMaximum);
+        link->WriteReadBlock(this, cmd::kLimitMin);
+        link->WriteReadBlock(this, cmd::kLimitMax);
     } else if (value & 0x100) {
-        if (m_pDlg->HasFeature(kFeatureFeldbus) && !link->ReadBlock(this, kCodeFeldbus))
+        if (m_pDlg->HasFeature(feature::kFeldbus) && !link->ReadBlock(this, cmd::kFeldbus))
             return false;
         Show();
     }
@@ -582,7 +506,7 @@ bool CPageHard::AfterLoad(int fromCommit, int index) {
 
     const int level = m_pDlg ? m_pDlg->GetAccessLevel() : 0;
     const bool writeHard = level == 5 && hardChanged;
-    const bool writeBus = level > 3 && m_pDlg->HasFeature(kFeatureFeldbus) && busChanged;
+    const bool writeBus = level > 3 && m_pDlg->HasFeature(feature::kFeldbus) && busChanged;
     if (writeHard && oldHard[kHardResolveroffset] != m_aHardAktuell[kHardResolveroffset]) {
         CUiHost* ui = m_pDlg->Ui();
         if (!ui || !CWarning::Ask(*ui)) {
@@ -600,7 +524,7 @@ bool CPageHard::AfterLoad(int fromCommit, int index) {
     // A block the drive did not take stays pending, so the next take-over asks again instead
     // of taking the unsent values for the drive's.
     bool ok = true;
-    if (writeBus && !link->WriteBlock(this, kCodeFeldbus)) {
+    if (writeBus && !link->WriteBlock(this, cmd::kFeldbus)) {
         m_feldbusAktuell = oldBus;
         ok = false;
     }

@@ -2,9 +2,11 @@
 
 #include "config/Config.h"
 #include "drivelink/Intelhex.h"
+#include "drivelink/Protocol.h"
 #include "drivelink/SvxConnection.h"
 #include "drivelink/SvxHost.h"
 #include "drivelink/UiHost.h"
+#include "drivelink/WireBlock.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,69 +17,38 @@ namespace {
 
 // ---- Code 5 -------------------------------------------------------------------------------
 
-enum class EWire : uint8_t { I32, U8, U16, Letter };
-
-struct SWireField {
-    ESystemField eField;
-    EWire eType;
-    uint8_t nOffset;
-    const char* pszLetters = nullptr; // Letter: the unit's letter by index (wire bytes)
-    int32_t nUnknown = 0;             // Letter: the index of a letter not in the list
-};
+using svx::EWire;
 
 // The block as the drive lays it out. Unit block 1 starts at 18 (user unit, drive unit, time
 // base, two kept bytes), unit block 2 at 23 (display unit, four kept bytes). 0xB5 is the
 // drive's "µ".
-constexpr SWireField kWire[] = {
-    {kReferenzOffset, EWire::I32, 0},
-    {kEndschalterLinks, EWire::I32, 4},
-    {kEndschalterRechts, EWire::I32, 8},
-    {kRichtung, EWire::U8, 12},
-    {kAchse, EWire::U8, 13},
-    {kAnwenderMenge, EWire::U16, 14},
-    {kAntriebMenge, EWire::U16, 16},
-    {kAnwenderEinheit, EWire::Letter, 18, "nMdcm\xB5", 0},
-    {kAntriebEinheit, EWire::Letter, 19, "RMG", 0},
-    {kZeitbasis, EWire::Letter, 20, "ms", 0},
-    {kEinheit, EWire::Letter, 23, "ngwsiMdcm\xB5", kIncrement},
+constexpr svx::SWireField kWire[] = {
+    {EWire::I32, kReferenzOffset},
+    {EWire::I32, kEndschalterLinks},
+    {EWire::I32, kEndschalterRechts},
+    {EWire::U8, kRichtung},
+    {EWire::U8, kAchse},
+    {EWire::U16, kAnwenderMenge},
+    {EWire::U16, kAntriebMenge},
+    {.type = EWire::Letter, .slot = kAnwenderEinheit, .letters = "nMdcm\xB5"},
+    {.type = EWire::Letter, .slot = kAntriebEinheit, .letters = "RMG"},
+    {.type = EWire::Letter, .slot = kZeitbasis, .letters = "ms"},
+    {EWire::Kept, 0, 2},
+    {.type = EWire::Letter, .slot = kEinheit, .letters = "ngwsiMdcm\xB5", .unknown = kIncrement},
+    {EWire::Kept, 2, 4},
 };
+constexpr svx::SWireBlock kSystemBlock{kWire};
+constexpr int kKeptBytes = 6;
+using TKept = std::array<uint8_t, kKeptBytes>;
 
-void PutField(const SWireField& f, int32_t value, uint8_t* p) {
-    const uint32_t v = uint32_t(value);
-    switch (f.eType) {
-    case EWire::I32:
-        p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
-        break;
-    case EWire::U16:
-        p[0] = uint8_t(v >> 8), p[1] = uint8_t(v);
-        break;
-    case EWire::U8:
-        p[0] = uint8_t(v);
-        break;
-    case EWire::Letter: {
-        const std::string_view letters(f.pszLetters);
-        const int32_t index = value >= 0 && size_t(value) < letters.size() ? value : f.nUnknown;
-        p[0] = uint8_t(letters[size_t(index)]);
-        break;
-    }
-    }
+svx::TWireData<int32_t> WireData(SSystemSettings& s, TKept& kept) {
+    return {s.m_anValue, {}, kept};
 }
 
-int32_t TakeField(const SWireField& f, const uint8_t* p) {
-    switch (f.eType) {
-    case EWire::I32:
-        return int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
-    case EWire::U16:
-        return int32_t(uint32_t(p[0]) << 8 | p[1]);
-    case EWire::U8:
-        return p[0];
-    case EWire::Letter: {
-        const std::string_view letters(f.pszLetters);
-        const size_t index = letters.find(char(p[0]));
-        return index == std::string_view::npos ? f.nUnknown : int32_t(index);
-    }
-    }
-    return 0;
+CIntelHex Record(const TSystemBlock& block) {
+    CIntelHex rec;
+    rec.AddBytes(block.data(), kSystemBlockSize);
+    return rec;
 }
 
 // ---- File section "System" ----------------------------------------------------------------
@@ -147,14 +118,24 @@ int Index(int value, int count) {
 } // namespace
 
 void EncodeSystemBlock(const SSystemSettings& s, TSystemBlock& block) {
-    for (const SWireField& f : kWire)
-        PutField(f, s[f.eField], block.data() + f.nOffset);
+    // The bytes no setting covers are taken from the block as it is.
+    CIntelHex in = Record(block);
+    SSystemSettings scratch;
+    TKept kept{};
+    svx::DecodeBlock(in, kSystemBlock, 0, WireData(scratch, kept));
+    SSystemSettings values = s;
+    CIntelHex out;
+    svx::EncodeBlock(out, kSystemBlock, 0, WireData(values, kept));
+    std::copy_n(out.Data(), kSystemBlockSize, block.begin());
 }
 
 void DecodeSystemBlock(const TSystemBlock& block, SSystemSettings& s) {
-    for (const SWireField& f : kWire)
-        s[f.eField] = TakeField(f, block.data() + f.nOffset);
+    CIntelHex rec = Record(block);
+    TKept kept{};
+    svx::DecodeBlock(rec, kSystemBlock, 0, WireData(s, kept));
 }
+
+static_assert(kSystemBlockSize == 28);
 
 CPageSystem::CPageSystem() {
     EncodeSystemBlock(m_Edited, m_abBlock);
@@ -201,7 +182,7 @@ void CPageSystem::OnSaveCommand(int flag, int index) {
 }
 
 uint32_t CPageSystem::ExchangeRecord(CIntelHex& rec) {
-    if (rec.GetCode() != kCode) return 0;
+    if (rec.GetCode() != svx::cmd::kSystem) return 0;
     if (rec.GetCount() == 0) {
         // Write request: the edited settings in the kept block image.
         TSystemBlock block = m_abBlock;
@@ -211,12 +192,12 @@ uint32_t CPageSystem::ExchangeRecord(CIntelHex& rec) {
         return kCode;
     }
     // A reply of another length is not taken.
-    if (rec.GetCount() != kSystemBlockSize) return 0;
-    std::copy_n(rec.Data(), kSystemBlockSize, m_abBlock.begin());
-    std::string all;
-    rec.TakeAll(all);
+    TSystemBlock block{};
+    std::copy_n(rec.Data(), std::min(rec.GetCount(), kSystemBlockSize), block.begin());
     SSystemSettings s = m_Edited;
-    DecodeSystemBlock(m_abBlock, s);
+    TKept kept{};
+    if (!svx::DecodeBlock(rec, kSystemBlock, 0, WireData(s, kept))) return 0;
+    m_abBlock = block;
     SetEdited(s);
     // The drive's values are taken as they are; the controls (if shown) hold older input
     // and are refreshed instead of read.

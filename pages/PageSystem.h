@@ -4,6 +4,7 @@
 #pragma once
 
 #include "drivelink/PageSvx.h"
+#include "drivelink/Protocol.h"
 #include "pages/Umrechnung.h"
 
 #include <array>
@@ -49,7 +50,7 @@ class CPageSystem : public CPageSvx {
 public:
     static constexpr unsigned kTitleId = 199;
     static constexpr unsigned kTemplateId = 164;
-    static constexpr uint16_t kCode = 5;
+    static constexpr uint16_t kCode = svx::cmd::kSystem;
     // Levels at which the settings can be edited: 0 (offline), 4 and 5.
     static constexpr uint32_t kEditLevels = (1u << 0) | (1u << 4) | (1u << 5);
 
