@@ -61,6 +61,11 @@ constexpr Entry kStrings[] = {
     {241, "Unbekanntes Dateiformat.\nKonfigurator: %1\nVersion: %2\nEs kann nicht sichergestellt "
           "werden, dass diese Konfiguration korrekt geladen wird.\nTrotzdem laden ?"},
     {243, "X4"},
+    // Texts of the dialog framework itself, which have no number of the program's own.
+    {kIdRangeInteger, "Geben Sie bitte eine ganze Zahl zwischen %1 und %2 ein."},
+    {kIdRangeNumber, "Geben Sie bitte eine Zahl zwischen %1 und %2 ein."},
+    {kIdNotInteger, "Geben Sie bitte eine ganze Zahl ein."},
+    {kIdNotNumber, "Geben Sie bitte eine Zahl ein."},
 };
 
 } // namespace

@@ -5,6 +5,14 @@
 
 namespace svx {
 
+// Numbers of the dialog framework's own texts (range and number messages of input fields).
+enum : unsigned {
+    kIdRangeInteger = 60000,
+    kIdRangeNumber = 60001,
+    kIdNotInteger = 60002,
+    kIdNotNumber = 60003,
+};
+
 // The text of string id, or an empty string when the table has none.
 const char* LoadString(unsigned id);
 // printf-style formatting of a string-table text with one integer argument.

@@ -1,10 +1,9 @@
 // The Service page's controls: what they show, which are shown and enabled, and how their
 // input is checked against the drive's limits when it is read back.
+#include "drivelink/InputCheck.h"
 #include "drivelink/SvxHost.h"
 #include "pages/PageHard.h"
 
-#include <cctype>
-#include <charconv>
 #include <iterator>
 #include <string_view>
 
@@ -85,24 +84,6 @@ constexpr SNumberEdit kNumberEdits[] = {
     {&SHardControls::strVerknuepfzeit, kHardVerknuepfzeit, EHardControl::Verknuepfzeit},
 };
 
-// The dialog framework's range message.
-std::string RangeText(int64_t lo, int64_t hi) {
-    return "Geben Sie bitte eine ganze Zahl zwischen " + std::to_string(lo) + " und " +
-           std::to_string(hi) + " ein.";
-}
-
-// The whole text must be an integer within lo..hi; blanks around it are allowed.
-bool ParseInRange(std::string_view text, int64_t lo, int64_t hi, int64_t& value) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && ec == std::errc() && end == text.data() + text.size() && value >= lo &&
-           value <= hi;
-}
-
 } // namespace
 
 const char* CPageHard::AdresseLabel(int kind) {
@@ -153,26 +134,27 @@ SHardControls CPageHard::Controls() const {
 bool CPageHard::TakeControls(const SHardControls& c, SHardRefusal& refusal) {
     THardBlock hard = m_aHard;
     SFeldbus bus = m_feldbus;
-    const auto refuse = [&refusal](EHardControl control, int64_t lo, int64_t hi) {
+    int64_t lo = 0, hi = 0, value = 0;
+    // The input of one control within lo..hi, else the refusal that names it.
+    const auto take = [&](const std::string& text, EHardControl control) {
+        if (svx::TakeInteger(text, lo, hi, value, refusal.strText)) return true;
         refusal.eControl = control;
-        refusal.strText = RangeText(lo, hi);
         return false;
     };
-    int64_t lo = 0, hi = 0, value = 0;
 
     if (c.strMaxMoment) {
         // Shown in mNm: the limit is the torque of the drive's maximum.
         GetRange(kHardMaxMoment, lo, hi);
-        const int64_t maxTorque = TorqueFromValue(hi);
-        if (!ParseInRange(*c.strMaxMoment, 0, maxTorque, value))
-            return refuse(EHardControl::MaxMoment, 0, maxTorque);
+        lo = 0;
+        hi = TorqueFromValue(hi);
+        if (!take(*c.strMaxMoment, EHardControl::MaxMoment)) return false;
         hard[kHardMaxMoment] = uint32_t(ValueFromTorque(double(value)));
     }
     for (const auto& e : kNumberEdits) {
         const auto& text = c.*e.m_pText;
         if (!text) continue;
         GetRange(e.m_nIndex, lo, hi);
-        if (!ParseInRange(*text, lo, hi, value)) return refuse(e.m_eControl, lo, hi);
+        if (!take(*text, e.m_eControl)) return false;
         hard[size_t(e.m_nIndex)] = uint32_t(value);
     }
     hard[kHardRichtungsumkehr] = c.bRichtungsumkehr ? 1 : 0;
@@ -183,8 +165,7 @@ bool CPageHard::TakeControls(const SHardControls& c, SHardRefusal& refusal) {
     if (!kindChanged) {
         if (c.strAdresse && ControlVisible(EHardControl::Adresse, kind)) {
             AdresseRange(kind, lo, hi);
-            if (!ParseInRange(*c.strAdresse, lo, hi, value))
-                return refuse(EHardControl::Adresse, lo, hi);
+            if (!take(*c.strAdresse, EHardControl::Adresse)) return false;
             bus.m_nAdresse = uint32_t(value);
         }
         const int baudCount =

@@ -1,6 +1,7 @@
 #include "pages/PageSystem.h"
 
 #include "config/Config.h"
+#include "drivelink/InputCheck.h"
 #include "drivelink/Intelhex.h"
 #include "drivelink/Protocol.h"
 #include "drivelink/SvxConnection.h"
@@ -9,8 +10,6 @@
 #include "drivelink/WireBlock.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cmath>
 
 namespace {
@@ -75,41 +74,6 @@ const SConfigSection kSystemSection = {"System", kSystemFields, 0, 0, 4, 0, 0};
 const SConfigSection* const kSystemTables[] = {&kSystemSection};
 
 // ---- Controls -----------------------------------------------------------------------------
-
-// The dialog framework's standard range messages.
-constexpr const char* kRangeInt = "Geben Sie bitte eine ganze Zahl zwischen %1 und %2 ein.";
-constexpr const char* kRangeReal = "Geben Sie bitte eine Zahl zwischen %1 und %2 ein.";
-
-std::string RangeText(const char* fmt, const std::string& lo, const std::string& hi) {
-    std::string out = fmt;
-    out.replace(out.find("%1"), 2, lo);
-    out.replace(out.find("%2"), 2, hi);
-    return out;
-}
-
-std::string_view Trim(std::string_view t) {
-    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front())))
-        t.remove_prefix(1);
-    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back())))
-        t.remove_suffix(1);
-    return t;
-}
-
-// The whole text must be the number; blanks around it are allowed.
-template <typename T> bool ParseWhole(std::string_view text, T& value) {
-    text = Trim(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return false;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size();
-}
-
-bool TakeMenge(const std::string& text, int32_t& value) {
-    int64_t n = 0;
-    if (!ParseWhole(text, n) || n < kMengeMin || n > kMengeMax) return false;
-    value = int32_t(n);
-    return true;
-}
 
 int Index(int value, int count) {
     return value >= 0 && value < count ? value : 0;
@@ -215,17 +179,22 @@ bool CPageSystem::TakeControls(const SSystemControls& c, SSystemRefusal& refusal
     s[kAntriebEinheit] = Index(c.nAntriebEinheit, kAntriebEinheitCount);
     s[kAnwenderEinheit] = Index(c.nAnwenderEinheit, kAnwenderEinheitCount);
 
-    const auto refuse = [&](ESystemControl control, std::string text) {
+    const auto refuse = [&](ESystemControl control) {
         refusal.eControl = control;
-        refusal.strText = std::move(text);
         return false;
     };
-    const std::string mengeText =
-        RangeText(kRangeInt, std::to_string(kMengeMin), std::to_string(kMengeMax));
-    if (!TakeMenge(c.strAntriebMenge, s[kAntriebMenge]))
-        return refuse(ESystemControl::AntriebMenge, mengeText);
-    if (!TakeMenge(c.strAnwenderMenge, s[kAnwenderMenge]))
-        return refuse(ESystemControl::AnwenderMenge, mengeText);
+    const struct {
+        const std::string& text;
+        ESystemField field;
+        ESystemControl control;
+    } mengen[] = {{c.strAntriebMenge, kAntriebMenge, ESystemControl::AntriebMenge},
+                  {c.strAnwenderMenge, kAnwenderMenge, ESystemControl::AnwenderMenge}};
+    for (const auto& m : mengen) {
+        int64_t n = 0;
+        if (!svx::TakeInteger(m.text, kMengeMin, kMengeMax, n, refusal.strText))
+            return refuse(m.control);
+        s[m.field] = int32_t(n);
+    }
 
     // Positions are typed in the units they were shown in, so they convert with the ratios
     // from before this read.
@@ -236,13 +205,11 @@ bool CPageSystem::TakeControls(const SSystemControls& c, SSystemRefusal& refusal
     } positions[] = {{c.strLinks, kEndschalterLinks, ESystemControl::Links},
                      {c.strRechts, kEndschalterRechts, ESystemControl::Rechts},
                      {c.strOffset, kReferenzOffset, ESystemControl::Offset}};
-    const double max = std::fabs(m_Umrechnung.PositionValue(kLimit));
+    const float max = float(std::fabs(m_Umrechnung.PositionValue(kLimit)));
     for (const auto& p : positions) {
         if (!p.text) continue;
         float value = 0;
-        if (!ParseWhole(*p.text, value) || !std::isfinite(value) || std::fabs(value) > max)
-            return refuse(p.control,
-                          RangeText(kRangeReal, FormatGeneral(-max), FormatGeneral(max)));
+        if (!svx::TakeNumber(*p.text, -max, max, value, refusal.strText)) return refuse(p.control);
         s[p.field] = m_Umrechnung.PositionFromUser(value);
     }
 

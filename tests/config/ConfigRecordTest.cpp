@@ -151,7 +151,7 @@ TEST_F(ConfigRecord, EmptyTextIsOneBlankAndTheDateIsAlwaysTheSaveTime) {
     std::tm t{};
     std::time_t now = 1704164645;
     localtime_r(&now, &t);
-    char date[32];
+    char date[96];
     std::snprintf(date, sizeof date, "%2d.%02d.%04d %2d:%02d:%02d", t.tm_mday, t.tm_mon + 1,
                   t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
     EXPECT_EQ(Section(bytes, "Version"),

@@ -151,11 +151,11 @@ TEST_F(PageSystemTest, ControlsAreCheckedAndConvertedWithTheShownUnits) {
         {"1", "65001", nullptr, ESystemControl::AnwenderMenge,
          "Geben Sie bitte eine ganze Zahl zwischen 1 und 65000 ein."},
         {"1", "1.5", nullptr, ESystemControl::AnwenderMenge,
-         "Geben Sie bitte eine ganze Zahl zwischen 1 und 65000 ein."},
+         "Geben Sie bitte eine ganze Zahl ein."},
+        // The bounds in full: 2^31 - 1 increments at 10 mm per 4096 increments.
         {"1", "10", "1e7", ESystemControl::Rechts,
-         "Geben Sie bitte eine Zahl zwischen -5.24288e+06 und 5.24288e+06 ein."},
-        {"1", "10", "12mm", ESystemControl::Rechts,
-         "Geben Sie bitte eine Zahl zwischen -5.24288e+06 und 5.24288e+06 ein."},
+         "Geben Sie bitte eine Zahl zwischen -5242880 und 5242880 ein."},
+        {"1", "10", "12mm", ESystemControl::Rechts, "Geben Sie bitte eine Zahl ein."},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.text);
