@@ -170,8 +170,14 @@ bool CSvxApp::RefreshFromDrive(bool keepLevel, int level) {
     } else {
         level = m_dlg.GetAccessLevel();
     }
-    if (!m_dlg.NotifyPages(uint32_t(level) + 0x200)) return false;
-    if (!m_dlg.NotifyPages(uint32_t(level) + 0x100)) return false;
+    // Every page reads at the level being entered, whatever it asks the window.
+    struct SRefreshLevel {
+        CSvxMain& dlg;
+        ~SRefreshLevel() { dlg.SetRefreshLevel(-1); }
+    } scope{m_dlg};
+    m_dlg.SetRefreshLevel(level);
+    if (!m_dlg.NotifyPages(uint32_t(level) + CPageSvx::kReadFirst)) return false;
+    if (!m_dlg.NotifyPages(uint32_t(level) + CPageSvx::kReadSecond)) return false;
     if (!m_dlg.HasFeature(svx::feature::kIoBus)) return true;
     if (!IoBusRequest(0)) return false;
     if (CPageSvx* page = Link().GetPage(ESvxPage::IoBus)) page->UpdateDrive(0, -1);

@@ -276,7 +276,7 @@ void CSvxDlg::RunCommand(unsigned id) {
         OnAbout();
         break;
     case kDefaults:
-        if (RunFactoryDefaults(this, m_main.Link(), m_main.GetAccessLevel(), m_main.StartRecord()))
+        if (RunFactoryDefaults(this, m_main.Link(), m_main.StartRecord()))
             m_app.RefreshFromDrive(true, 0);
         break;
     default:

@@ -244,7 +244,7 @@ bool CSvxMain::NotifyPages(uint32_t value) {
     if (m_nNotifying) return true;
     ++m_nNotifying;
     bool ok = true;
-    bool refresh = (value & 0x300) != 0;
+    const bool refresh = CPageSvx::IsRefresh(value);
     for (CPageSvx* page : m_apPages) {
         // A refresh names the page it is reading, so a slow drive shows where it is.
         if (refresh && m_pView && page && page->GetTitleId() != 0)
@@ -254,7 +254,7 @@ bool CSvxMain::NotifyPages(uint32_t value) {
             break;
         }
         // A refresh reads page after page: the window paints in between.
-        if (m_pView && m_pUi && (value & 0x300)) m_pUi->KeepAlive();
+        if (m_pView && m_pUi && refresh) m_pUi->KeepAlive();
     }
     --m_nNotifying;
     if (refresh && ok && m_pView) ShowStatusText({});

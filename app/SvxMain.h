@@ -74,7 +74,11 @@ public:
     std::string LastErrorText() const override { return m_strLastError; }
     void SetOnline(bool online) override;
     bool HasWindow() const override { return m_pView != nullptr; }
-    int GetAccessLevel() const override { return m_nLevel; }
+    // During a refresh from the drive the pages already work at the level being entered; the
+    // window's own level (menus, poll) changes only when the refresh has succeeded.
+    int GetAccessLevel() const override {
+        return m_nRefreshLevel >= 0 ? m_nRefreshLevel : m_nLevel;
+    }
     uint32_t GetOptions() const override { return m_nOptions; }
     uint32_t GetFeatures() const override { return m_nFeatures; }
     uint32_t GetHardware() const override { return m_nHardware; }
@@ -117,6 +121,8 @@ public:
     void SetFieldbusKind(int kind) override;
 
     void SetAccessLevel(int level);
+    // The level the pages see while a refresh from the drive runs (-1 = the window's level).
+    void SetRefreshLevel(int level) { m_nRefreshLevel = level; }
     void SetDriveState(uint32_t word);
     bool AutosaveActive() const override { return m_bAutosave && m_nLevel == 0; }
     void ToggleAutosave();
@@ -178,6 +184,7 @@ private:
     int m_n3IOs = 0;
     std::string m_strStatus;
     int m_nLevel = 0;
+    int m_nRefreshLevel = -1;
     bool m_bPollReady = true;
     int m_nStartRecord = 0;
 

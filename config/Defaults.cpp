@@ -113,7 +113,7 @@ void CDefaults::TakeAnswer(CIntelHex& rec) {
     uint16_t code = 0;
     while (rec.GetCount() >= 2 && rec.TakeWord(code)) {
         const SGroup* g = FindGroup(code);
-        if (!g || m_nLevel < g->nMinLevel) continue;
+        if (!g || GetLevel() < g->nMinLevel) continue;
         if (code == kCodeMotionRecord) code = uint16_t(kCodeMotionRecord + m_nMotionRecord);
         m_anCode[size_t(g->nSlot)] = code;
         m_nOffered |= uint16_t(1u << g->nSlot);

@@ -85,11 +85,10 @@ void CDefaultsDlg::accept() {
     }
 }
 
-bool RunFactoryDefaults(QWidget* parent, CSvxConnection& link, int level, int motionRecord) {
+bool RunFactoryDefaults(QWidget* parent, CSvxConnection& link, int motionRecord) {
     CDefaults defaults;
     CSvxHost* host = link.GetMainDlg();
     defaults.SetMainDlg(host);
-    defaults.Notify(uint32_t(level));
     defaults.SetMotionRecord(motionRecord);
     CDefaultsDlg dlg(defaults, link, parent);
     {

@@ -42,4 +42,4 @@ private:
 // current access level (the service group only above 4), `motionRecord` the record selected on
 // the motion records page (0..99). True when the drive took the reset request, so the caller
 // re-reads the drive keeping the level.
-bool RunFactoryDefaults(QWidget* parent, CSvxConnection& link, int level, int motionRecord = 0);
+bool RunFactoryDefaults(QWidget* parent, CSvxConnection& link, int motionRecord = 0);

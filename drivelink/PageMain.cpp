@@ -60,7 +60,7 @@ void CPageMain::ShowView() {
 // --- notifications and records ---------------------------------------------------------
 
 bool CPageMain::Notify(uint32_t value) {
-    if ((value & 0x200) && m_pSetup) {
+    if ((value & kReadFirst) && m_pSetup) {
         CSvxConnection& link = m_pSetup->Link();
         if (link.WriteBlock(this, cmd::kOptionList) && !link.ReadBlock(this, cmd::kOptionList))
             return false;

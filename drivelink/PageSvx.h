@@ -6,6 +6,7 @@
 
 class CIntelHex;
 class CSvxHost;
+class CSvxConnection;
 class CConfig;
 class CConfigValues;
 struct SConfigSection;
@@ -30,12 +31,15 @@ public:
     }
     CSvxHost* GetMainDlg() const { return m_pDlg; }
 
-    // Page notification: the access level in the low byte, + 0x200 / + 0x100 for the two
-    // phases of a refresh from the drive. False stops the broadcast.
+    // Page notification: the access level in the low byte, + kReadFirst / + kReadSecond for
+    // the two phases of a refresh from the drive. False stops the broadcast.
+    enum ENotify : uint32_t { kReadSecond = 0x100, kReadFirst = 0x200, kRead = 0x300 };
     virtual bool Notify(uint32_t value) {
-        m_nLevel = uint8_t(value & 0xFF);
+        (void)value;
         return true;
     }
+    static int NotifiedLevel(uint32_t value) { return int(value & 0xFF); }
+    static bool IsRefresh(uint32_t value) { return (value & kRead) != 0; }
     virtual void OnSaveCommand(int flag, int index) {
         (void)flag;
         (void)index;
@@ -86,10 +90,13 @@ public:
     void SetView(CPageView* view) { m_pView = view; }
     CPageView* GetView() const { return m_pView; }
     bool HasWindow() const { return m_pView != nullptr; }
-    uint8_t GetLevel() const { return m_nLevel; }
+    // The access level the page works at: the main window's, which during a refresh from the
+    // drive is already the level being entered. 0 without a main window.
+    int GetLevel() const;
+    // The drive link the page exchanges through; null without one.
+    CSvxConnection* Link() const;
 
 protected:
     CSvxHost* m_pDlg = nullptr;
-    uint8_t m_nLevel = 0;
     CPageView* m_pView = nullptr;
 };

@@ -260,14 +260,13 @@ const CPageHard::SCodeEntry CPageHard::kCodes[] = {
     {cmd::kAckB, &CPageHard::OnAck},
 };
 
-CPageHard::CPageHard() : m_aHard(DefaultHardBlock()), m_aHardAktuell(DefaultHardBlock()) {}
+CPageHard::CPageHard() : m_hard(DefaultHardBlock()) {
+    AddPair(m_hard);
+    AddPair(m_bus);
+}
 
 uint32_t CPageHard::Options() const {
     return m_pDlg ? m_pDlg->GetOptions() : 0;
-}
-
-CSvxConnection* CPageHard::Link() const {
-    return m_pDlg ? m_pDlg->Connection() : nullptr;
 }
 
 int CPageHard::GetFeldbusKind() const {
@@ -368,9 +367,9 @@ uint32_t CPageHard::OnIdentity(CIntelHex& rec, uint16_t code) {
 
 uint32_t CPageHard::OnHardBlock(CIntelHex& rec, uint16_t code) {
     const uint32_t options = Options();
-    if (rec.GetCount() == 0) return EncodeHardBlock(rec, code, options, m_aHard) ? code : 0;
+    if (rec.GetCount() == 0) return EncodeHardBlock(rec, code, options, m_hard.Edited()) ? code : 0;
     if (rec.GetCount() != HardBlockSize(code, options)) return 0;
-    DecodeHardBlock(rec, code, options, m_aHard);
+    DecodeHardBlock(rec, code, options, m_hard.Edited());
     Accepted(kTakeHard);
     return code;
 }
@@ -390,8 +389,8 @@ uint32_t CPageHard::OnLimits(CIntelHex& rec, uint16_t code) {
 }
 
 uint32_t CPageHard::OnFeldbusRecord(CIntelHex& rec, uint16_t code) {
-    if (rec.GetCount() == 0) return EncodeFeldbus(rec, IsEtherCat(), m_feldbus) ? code : 0;
-    if (!DecodeFeldbus(rec, IsEtherCat(), m_feldbus)) return 0;
+    if (rec.GetCount() == 0) return EncodeFeldbus(rec, IsEtherCat(), m_bus.Edited()) ? code : 0;
+    if (!DecodeFeldbus(rec, IsEtherCat(), m_bus.Edited())) return 0;
     Accepted(kTakeFeldbus);
     return code;
 }
@@ -405,14 +404,10 @@ uint32_t CPageHard::OnAck(CIntelHex& rec, uint16_t code) {
 // A record the drive sent is the drive's state: take it over without asking and show it.
 // Only what the record carried: pending edits of the other block stay pending.
 void CPageHard::Accepted(int what) {
-    if (what & kTakeHard) m_aHardAktuell = m_aHard;
-    if (what & kTakeFeldbus) m_feldbusAktuell = m_feldbus;
+    if (what & kTakeHard) m_hard.Accept();
+    if (what & kTakeFeldbus) m_bus.Accept();
     FeedConversion();
     Show();
-}
-
-void CPageHard::Show() {
-    if (m_pView) m_pView->ShowFields();
 }
 
 uint32_t CPageHard::BuildRequest(CIntelHex& rec, ERequest kind, int n, int flag) {
@@ -420,27 +415,26 @@ uint32_t CPageHard::BuildRequest(CIntelHex& rec, ERequest kind, int n, int flag)
     if (kind != ERequest::Page) return 0;
     const uint16_t code = HardCode();
     if (flag == 0) return code; // a read: the request carries no data
-    return EncodeHardBlock(rec, code, Options(), m_aHard) ? code : 0;
+    return EncodeHardBlock(rec, code, Options(), m_hard.Edited()) ? code : 0;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Notifications, take-over, buttons
 
 bool CPageHard::Notify(uint32_t value) {
-    CPageSvx::Notify(value);
     // Offline: the next login may reach another drive, whose identity must set its own bits.
     if (value == 0) ForgetIdentity();
-    if (m_nLevel == 0 || (value & 0x300) == 0) return true;
+    if (NotifiedLevel(value) == 0 || !IsRefresh(value)) return true;
     CSvxConnection* link = Link();
     if (!link) return false;
-    if (value & 0x200) {
+    if (value & kReadFirst) {
         // The block first: the other pages convert with its current factor and gear.
         if (!link->ReadBlock(this, HardCode())) return false;
         // Older drives know no limit blocks; the controls then check against the wire range.
         m_nLimits = 0;
         link->WriteReadBlock(this, cmd::kLimitMin);
         link->WriteReadBlock(this, cmd::kLimitMax);
-    } else if (value & 0x100) {
+    } else {
         if (m_pDlg->HasFeature(feature::kFeldbus) && !link->ReadBlock(this, cmd::kFeldbus))
             return false;
         Show();
@@ -452,87 +446,44 @@ void CPageHard::OnShowPage() {
     Show();
 }
 
-bool CPageHard::UpdateDrive(int flag, int index) {
+void CPageHard::Normalize() {
+    FeedConversion();
+}
+
+void CPageHard::OnCommitted() {
+    FeedConversion();
+}
+
+bool CPageHard::SendCommitted(int fromCommit, int index) {
     (void)index;
-    if (flag == 0) {
-        Show();
-        return true;
-    }
-    return TakeOver(true);
-}
-
-void CPageHard::OnSaveCommand(int flag, int index) {
-    if (flag) AfterLoad(1, index);
-}
-
-void CPageHard::Restore() {
-    m_aHard = m_aHardAktuell;
-    m_feldbus = m_feldbusAktuell;
-    FeedConversion();
-    Show();
-}
-
-bool CPageHard::TakeOver(bool ask) {
-    if (m_pView && !m_pView->TakeFields()) return false;
-    FeedConversion();
-    if (!ask) {
-        m_aHardAktuell = m_aHard;
-        m_feldbusAktuell = m_feldbus;
-        return true;
-    }
-    if (m_aHard == m_aHardAktuell && m_feldbus == m_feldbusAktuell) return true;
-    if (m_pDlg && m_pDlg->AutosaveActive()) return AfterLoad(1, -1); // as "&Save" does
-    CUiHost* ui = m_pDlg ? m_pDlg->Ui() : nullptr;
-    const int answer = ui ? ui->SavePrompt({}) : CUiHost::kSaveCancel;
-    if (answer == CUiHost::kSaveYes) return AfterLoad(1, -1);
-    if (answer == CUiHost::kSaveNo) {
-        Restore();
-        return true;
-    }
-    return false;
-}
-
-bool CPageHard::AfterLoad(int fromCommit, int index) {
-    (void)index;
-    const THardBlock oldHard = m_aHardAktuell;
-    const SFeldbus oldBus = m_feldbusAktuell;
-    m_aHardAktuell = m_aHard;
-    m_feldbusAktuell = m_feldbus;
-    FeedConversion();
-    const bool hardChanged = fromCommit == 0 || oldHard != m_aHardAktuell;
-    const bool busChanged = fromCommit == 0 || oldBus != m_feldbusAktuell;
-    if (!hardChanged && !busChanged) return true;
-    if (m_pDlg) m_pDlg->SetModified();
-
-    const int level = m_pDlg ? m_pDlg->GetAccessLevel() : 0;
+    const bool hardChanged = fromCommit == 0 || m_hard.Changed();
+    const bool busChanged = fromCommit == 0 || m_bus.Changed();
+    const int level = GetLevel();
     const bool writeHard = level == 5 && hardChanged;
-    const bool writeBus = level > 3 && m_pDlg->HasFeature(feature::kFeldbus) && busChanged;
-    if (writeHard && oldHard[kHardResolveroffset] != m_aHardAktuell[kHardResolveroffset]) {
-        CUiHost* ui = m_pDlg->Ui();
+    const bool writeBus =
+        level > 3 && m_pDlg && m_pDlg->HasFeature(feature::kFeldbus) && busChanged;
+    if (writeHard && m_hard.Before()[kHardResolveroffset] != m_hard.Active()[kHardResolveroffset]) {
+        CUiHost* ui = m_pDlg ? m_pDlg->Ui() : nullptr;
         if (!ui || !CWarning::Ask(*ui)) {
             // "Nein": nothing goes to the drive, and the page shows the drive's values again.
-            m_aHard = m_aHardAktuell = oldHard;
-            m_feldbus = m_feldbusAktuell = oldBus;
+            m_hard.Revert();
+            m_bus.Revert();
             FeedConversion();
-            Show();
             return true;
         }
     }
     if (!writeHard && !writeBus) return true;
     CSvxConnection* link = Link();
     if (!link) return false;
-    // A block the drive did not take stays pending, so the next take-over asks again instead
-    // of taking the unsent values for the drive's.
     bool ok = true;
     if (writeBus && !link->WriteBlock(this, cmd::kFeldbus)) {
-        m_feldbusAktuell = oldBus;
+        m_bus.KeepPending();
         ok = false;
     }
     if (writeHard && !link->ServiceRequest(1)) {
-        m_aHardAktuell = oldHard;
+        m_hard.KeepPending();
         ok = false;
     }
-    Show();
     return ok;
 }
 

@@ -4,7 +4,7 @@
 // current factor of this page turns drive torque units into mNm for every other page.
 #pragma once
 
-#include "drivelink/PageSvx.h"
+#include "drivelink/EditPageSvx.h"
 #include "drivelink/SvxPages.h"
 
 #include <array>
@@ -143,7 +143,7 @@ struct SHardRefusal {
     std::string strText;
 };
 
-class CPageHard : public CPageSvx, public CDriveIdentity, public CRequestBuilder {
+class CPageHard : public CEditPageSvx, public CDriveIdentity, public CRequestBuilder {
 public:
     static constexpr unsigned kTitleId = 198;
     static constexpr unsigned kTemplateId = 135;
@@ -153,9 +153,6 @@ public:
     // CPageSvx
     unsigned GetTitleId() override { return kTitleId; }
     bool Notify(uint32_t value) override;
-    bool UpdateDrive(int flag, int index) override;
-    // "&Save": the edited values go to the drive now, without asking.
-    void OnSaveCommand(int flag, int index) override;
     void OnShowPage() override;
     uint32_t ExchangeRecord(CIntelHex& rec) override;
     bool SaveConfig(CConfig& config) override;
@@ -182,10 +179,10 @@ public:
     bool HasIdentity() const { return m_bKennung; }
 
     // Edited block (bound to the controls) and the block last exchanged with the drive.
-    THardBlock& Hard() { return m_aHard; }
-    const THardBlock& GetHard() const { return m_aHard; }
-    const THardBlock& GetHardAktuell() const { return m_aHardAktuell; }
-    uint32_t GetHard(int index) const { return m_aHard[size_t(index)]; }
+    THardBlock& Hard() { return m_hard.Edited(); }
+    const THardBlock& GetHard() const { return m_hard.Edited(); }
+    const THardBlock& GetHardAktuell() const { return m_hard.Active(); }
+    uint32_t GetHard(int index) const { return m_hard.Edited()[size_t(index)]; }
 
     // The drive's limit blocks (codes 0x19 and 0x1B); unknown until read.
     const THardBlock& GetMinimum() const { return m_aMin; }
@@ -196,11 +193,11 @@ public:
     void GetRange(int index, int64_t& lo, int64_t& hi) const;
 
     // Values the unit conversion and other pages read.
-    uint32_t GetStromfaktor() const { return m_aHard[kHardStromfaktor]; }
-    uint32_t GetGetriebeEingang() const { return m_aHard[kHardGetriebeEingang]; }
-    uint32_t GetGetriebeAbtrieb() const { return m_aHard[kHardGetriebeAbtrieb]; }
-    uint32_t GetMaxDrehzahl() const { return m_aHard[kHardMaxDrehzahl]; }
-    uint32_t GetMaxMoment() const { return m_aHard[kHardMaxMoment]; }
+    uint32_t GetStromfaktor() const { return GetHard(kHardStromfaktor); }
+    uint32_t GetGetriebeEingang() const { return GetHard(kHardGetriebeEingang); }
+    uint32_t GetGetriebeAbtrieb() const { return GetHard(kHardGetriebeAbtrieb); }
+    uint32_t GetMaxDrehzahl() const { return GetHard(kHardMaxDrehzahl); }
+    uint32_t GetMaxMoment() const { return GetHard(kHardMaxMoment); }
     // Upper limit of an absolute resolver position (the homing page checks against it).
     uint32_t GetResolverLimit() const;
 
@@ -211,9 +208,9 @@ public:
     double TorqueNumber(int64_t value) const;
 
     // Fieldbus settings, edited and current.
-    SFeldbus& Feldbus() { return m_feldbus; }
-    const SFeldbus& GetFeldbus() const { return m_feldbus; }
-    const SFeldbus& GetFeldbusAktuell() const { return m_feldbusAktuell; }
+    SFeldbus& Feldbus() { return m_bus.Edited(); }
+    const SFeldbus& GetFeldbus() const { return m_bus.Edited(); }
+    const SFeldbus& GetFeldbusAktuell() const { return m_bus.Active(); }
     // The main window's fieldbus kind; setting it is what the "Feldbus:" combo does.
     int GetFeldbusKind() const;
     void SetFeldbusKind(int kind);
@@ -221,15 +218,6 @@ public:
     // The code that carries this drive's hardware block: 0x23 with option 0x800 or 0x1000,
     // 8 for drives with brake data (feature 0x2), else 2.
     uint16_t HardCode() const;
-
-    // Take over the controls: without `ask` edited -> current; with `ask` a change is
-    // offered to the save prompt (or applied at once with autosave). False = stay.
-    bool TakeOver(bool ask);
-    // After a file load (fromCommit 0) or a committed change: mark modified, send what the
-    // level allows. Asks the resolver warning before a changed offset goes out.
-    bool AfterLoad(int fromCommit, int index);
-    // Current -> edited, shown again.
-    void Restore();
 
     // Controls. The label of the address edit by fieldbus kind ("Busadresse:", "Node-ID:",
     // "EtherCATadr:") and its range.
@@ -248,6 +236,14 @@ public:
     // Buttons.
     bool OnResolverJustieren();
     void OnFeldbusAnzeige();
+
+protected:
+    // Take-over, "&Save", load and restore (CEditPageSvx): the fieldbus settings go out above
+    // level 3, the hardware block at level 5 only, after the resolver warning when its offset
+    // changed.
+    void Normalize() override;
+    void OnCommitted() override;
+    bool SendCommitted(int fromCommit, int index) override;
 
 private:
     using THandler = uint32_t (CPageHard::*)(CIntelHex& rec, uint16_t code);
@@ -268,9 +264,6 @@ private:
     uint16_t LimitCode() const;
     enum { kTakeHard = 1, kTakeFeldbus = 2 };
     void Accepted(int what);
-    void Show();
-    bool ReadFromDrive();
-    CSvxConnection* Link() const;
     void FeedConversion();
 
     std::string m_strKennung;
@@ -278,14 +271,12 @@ private:
     std::string m_strStunden;
     bool m_bKennung = false;
 
-    THardBlock m_aHard;
-    THardBlock m_aHardAktuell;
+    TEditedPair<THardBlock> m_hard;
     THardBlock m_aMin{};
     THardBlock m_aMax{};
     uint32_t m_nLimits = 0; // bit 0 minimum, bit 1 maximum received
 
-    SFeldbus m_feldbus;
-    SFeldbus m_feldbusAktuell;
+    TEditedPair<SFeldbus> m_bus;
 
     CUmrechnung* m_pUmrechnung = nullptr;
     CConfig* m_pConfig = nullptr; // during a save or load

@@ -111,29 +111,30 @@ bool CPageHard::ControlVisible(EHardControl control, int kind) {
 
 bool CPageHard::ControlEnabled(EHardControl control) const {
     const SControlRule* r = Rule(control);
-    return r && m_nLevel < 32 && (r->m_nLevels & (1u << m_nLevel)) != 0;
+    const int level = GetLevel();
+    return r && level >= 0 && level < 32 && (r->m_nLevels & (1u << level)) != 0;
 }
 
 SHardControls CPageHard::Controls() const {
     SHardControls c;
-    c.strMaxMoment = std::to_string(TorqueFromValue(m_aHard[kHardMaxMoment]));
+    c.strMaxMoment = std::to_string(TorqueFromValue(m_hard.Edited()[kHardMaxMoment]));
     for (const auto& e : kNumberEdits)
-        c.*e.m_pText = std::to_string(m_aHard[size_t(e.m_nIndex)]);
-    c.bRichtungsumkehr = m_aHard[kHardRichtungsumkehr] != 0;
-    c.bBremse = m_aHard[kHardBremseVorhanden] != 0;
+        c.*e.m_pText = std::to_string(m_hard.Edited()[size_t(e.m_nIndex)]);
+    c.bRichtungsumkehr = m_hard.Edited()[kHardRichtungsumkehr] != 0;
+    c.bBremse = m_hard.Edited()[kHardBremseVorhanden] != 0;
     c.nFeldbus = GetFeldbusKind();
-    c.strAdresse = std::to_string(m_feldbus.m_nAdresse);
-    c.nBaud = int(m_feldbus.m_nBaud);
-    c.bDiagnose = (m_feldbus.m_nFlags & 1) != 0;
-    c.nBetriebsart = int(m_feldbus.m_nBetriebsart);
-    c.bFuehrungSperren = m_feldbus.m_nFuehrungSperren != 0;
-    c.bEndgeraet = (m_feldbus.m_nFlags & 2) != 0;
+    c.strAdresse = std::to_string(m_bus.Edited().m_nAdresse);
+    c.nBaud = int(m_bus.Edited().m_nBaud);
+    c.bDiagnose = (m_bus.Edited().m_nFlags & 1) != 0;
+    c.nBetriebsart = int(m_bus.Edited().m_nBetriebsart);
+    c.bFuehrungSperren = m_bus.Edited().m_nFuehrungSperren != 0;
+    c.bEndgeraet = (m_bus.Edited().m_nFlags & 2) != 0;
     return c;
 }
 
 bool CPageHard::TakeControls(const SHardControls& c, SHardRefusal& refusal) {
-    THardBlock hard = m_aHard;
-    SFeldbus bus = m_feldbus;
+    THardBlock hard = m_hard.Edited();
+    SFeldbus bus = m_bus.Edited();
     int64_t lo = 0, hi = 0, value = 0;
     // The input of one control within lo..hi, else the refusal that names it.
     const auto take = [&](const std::string& text, EHardControl control) {
@@ -182,8 +183,8 @@ bool CPageHard::TakeControls(const SHardControls& c, SHardRefusal& refusal) {
             bus.m_nFlags = (bus.m_nFlags & ~2u) | (c.bEndgeraet ? 2u : 0u);
     }
 
-    m_aHard = hard;
-    m_feldbus = bus;
+    m_hard.Edited() = hard;
+    m_bus.Edited() = bus;
     FeedConversion();
     refusal = {};
     if (kindChanged) SetFeldbusKind(c.nFeldbus);

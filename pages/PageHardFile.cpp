@@ -90,7 +90,7 @@ bool CPageHard::SaveConfig(CConfig& config) {
 }
 
 bool CPageHard::LoadConfig(CConfig& config) {
-    const int level = m_pDlg ? m_pDlg->GetAccessLevel() : 0;
+    const int level = GetLevel();
     if (level == 0) {
         // Offline the file says which fieldbus the drive has.
         int kind = kFeldbusKeiner;
@@ -110,8 +110,8 @@ bool CPageHard::GetConfigValues(int getId, CConfigValues& values, const SConfigS
     (void)table;
     if (index != 0) return false;
     if (!forWriting) return true;
-    const int level = m_pDlg ? m_pDlg->GetAccessLevel() : 0;
-    const SFeldbus& bus = m_feldbusAktuell;
+    const int level = GetLevel();
+    const SFeldbus& bus = m_bus.Active();
     switch (getId) {
     case kSecVersion:
         if (m_pConfig) {
@@ -127,7 +127,7 @@ bool CPageHard::GetConfigValues(int getId, CConfigValues& values, const SConfigS
         return true;
     case kSecService:
         for (size_t i = 0; i < std::size(kServiceOrder); ++i)
-            values.Set(int(i) + 1, m_aHardAktuell[size_t(kServiceOrder[i])]);
+            values.Set(int(i) + 1, m_hard.Active()[size_t(kServiceOrder[i])]);
         return true;
     case kSecProfibus:
         values.Set(1, bus.m_nAdresse);
@@ -155,8 +155,8 @@ bool CPageHard::PutConfigValues(int putId, const CConfigValues& values, const SC
                                 int index) {
     (void)table;
     (void)index;
-    const int level = m_pDlg ? m_pDlg->GetAccessLevel() : 0;
-    SFeldbus& bus = m_feldbus;
+    const int level = GetLevel();
+    SFeldbus& bus = m_bus.Edited();
     switch (putId) {
     case kSecVersion:
         if (m_pConfig &&
@@ -170,7 +170,7 @@ bool CPageHard::PutConfigValues(int putId, const CConfigValues& values, const SC
         for (size_t i = 0; i < std::size(kServiceOrder); ++i) {
             // The offset belongs to the drive it was adjusted on: only taken offline.
             if (kServiceOrder[i] == kHardResolveroffset && level != 0) continue;
-            m_aHard[size_t(kServiceOrder[i])] = values.Get(int(i) + 1);
+            m_hard.Edited()[size_t(kServiceOrder[i])] = values.Get(int(i) + 1);
         }
         return true;
     case kSecProfibus:

@@ -102,25 +102,14 @@ void DecodeSystemBlock(const TSystemBlock& block, SSystemSettings& s) {
 static_assert(kSystemBlockSize == 28);
 
 CPageSystem::CPageSystem() {
-    EncodeSystemBlock(m_Edited, m_abBlock);
-    m_Umrechnung.Recompute(m_Edited);
+    AddPair(m_settings);
+    EncodeSystemBlock(m_settings.Edited(), m_abBlock);
+    m_Umrechnung.Recompute(m_settings.Edited());
 }
 
 void CPageSystem::SetEdited(const SSystemSettings& s) {
-    m_Edited = s;
-    m_Umrechnung.Recompute(m_Edited);
-}
-
-int CPageSystem::Level() const {
-    return m_pDlg ? m_pDlg->GetAccessLevel() : m_nLevel;
-}
-
-CSvxConnection* CPageSystem::Link() const {
-    return m_pDlg ? m_pDlg->Connection() : nullptr;
-}
-
-void CPageSystem::Show() {
-    if (m_pView) m_pView->ShowFields();
+    m_settings.Edited() = s;
+    m_Umrechnung.Recompute(s);
 }
 
 bool CPageSystem::Notify(uint32_t value) {
@@ -133,24 +122,12 @@ bool CPageSystem::Notify(uint32_t value) {
     return CPageSvx::Notify(value);
 }
 
-bool CPageSystem::UpdateDrive(int flag, int index) {
-    (void)index;
-    if (flag) return TakeOver(true);
-    Show();
-    return true;
-}
-
-void CPageSystem::OnSaveCommand(int flag, int index) {
-    (void)index;
-    if (flag) AfterLoad(1);
-}
-
 uint32_t CPageSystem::ExchangeRecord(CIntelHex& rec) {
     if (rec.GetCode() != svx::cmd::kSystem) return 0;
     if (rec.GetCount() == 0) {
         // Write request: the edited settings in the kept block image.
         TSystemBlock block = m_abBlock;
-        EncodeSystemBlock(m_Edited, block);
+        EncodeSystemBlock(m_settings.Edited(), block);
         if (!rec.AddBytes(block.data(), kSystemBlockSize)) return 0;
         m_abBlock = block;
         return kCode;
@@ -158,20 +135,21 @@ uint32_t CPageSystem::ExchangeRecord(CIntelHex& rec) {
     // A reply of another length is not taken.
     TSystemBlock block{};
     std::copy_n(rec.Data(), std::min(rec.GetCount(), kSystemBlockSize), block.begin());
-    SSystemSettings s = m_Edited;
+    SSystemSettings s = m_settings.Edited();
     TKept kept{};
     if (!svx::DecodeBlock(rec, kSystemBlock, 0, WireData(s, kept))) return 0;
     m_abBlock = block;
     SetEdited(s);
     // The drive's values are taken as they are; the controls (if shown) hold older input
     // and are refreshed instead of read.
-    Commit();
+    Normalize();
+    m_settings.Accept();
     Show();
     return kCode;
 }
 
 bool CPageSystem::TakeControls(const SSystemControls& c, SSystemRefusal& refusal) {
-    SSystemSettings s = m_Edited;
+    SSystemSettings s = m_settings.Edited();
     s[kAchse] = (c.bOhne ? 1 : 0) | (c.bModulo ? 2 : 0);
     s[kRichtung] = c.bRechts ? 1 : 0;
     s[kEinheit] = Index(c.nEinheit, kEinheitCount);
@@ -219,54 +197,24 @@ bool CPageSystem::TakeControls(const SSystemControls& c, SSystemRefusal& refusal
     return true;
 }
 
-void CPageSystem::Commit() {
+void CPageSystem::Normalize() {
     // "ohne" and modulo together make no sense: a modulo axis has no limit switches.
-    m_Edited[kAchse] = std::min(m_Edited[kAchse], 2);
-    m_Umrechnung.Recompute(m_Edited);
-    m_Active = m_Edited;
+    SSystemSettings& s = m_settings.Edited();
+    s[kAchse] = std::min(s[kAchse], 2);
+    m_Umrechnung.Recompute(s);
 }
 
-bool CPageSystem::TakeOver(bool ask) {
-    if (m_pView && !m_pView->TakeFields()) return false;
-    if (!ask) {
-        Commit();
-        return true;
-    }
-    m_Edited[kAchse] = std::min(m_Edited[kAchse], 2);
-    if (m_Edited == m_Active) return true;
-    if (m_pDlg && m_pDlg->AutosaveActive()) return AfterLoad(1);
-    CUiHost* ui = m_pDlg ? m_pDlg->Ui() : nullptr;
-    const int answer = ui ? ui->SavePrompt({}) : CUiHost::kSaveCancel;
-    if (answer == CUiHost::kSaveYes) return AfterLoad(1);
-    if (answer == CUiHost::kSaveNo) {
-        Restore();
-        return true;
-    }
+void CPageSystem::OnCommitted() {
+    m_Umrechnung.Recompute(m_settings.Edited());
+}
+
+bool CPageSystem::SendCommitted(int fromCommit, int index) {
+    (void)fromCommit, (void)index;
+    if (GetLevel() <= 3) return true;
+    CSvxConnection* link = Link();
+    if (link && link->WriteBlock(this, kCode)) return true;
+    m_settings.KeepPending();
     return false;
-}
-
-bool CPageSystem::AfterLoad(int fromCommit) {
-    const SSystemSettings old = m_Active;
-    // Taken over without reading the controls: after a commit they have just been read, after
-    // a file load they still show the values from before it.
-    Commit();
-    if (fromCommit && m_Active == old) return true;
-    if (m_pDlg) m_pDlg->SetModified();
-    bool ok = true;
-    if (Level() > 3) {
-        CSvxConnection* link = Link();
-        ok = link && link->WriteBlock(this, kCode);
-        // The drive did not take the settings: they stay pending, so the next take-over asks
-        // again instead of taking the unsent values for the drive's.
-        if (!ok) m_Active = old;
-    }
-    Show();
-    return ok;
-}
-
-void CPageSystem::Restore() {
-    SetEdited(m_Active);
-    Show();
 }
 
 bool CPageSystem::SaveConfig(CConfig& config) {
@@ -274,7 +222,7 @@ bool CPageSystem::SaveConfig(CConfig& config) {
 }
 
 bool CPageSystem::LoadConfig(CConfig& config) {
-    if (!config.LoadTables(*this, kSystemTables, Level())) {
+    if (!config.LoadTables(*this, kSystemTables, GetLevel())) {
         Restore();
         return false;
     }
@@ -287,7 +235,7 @@ bool CPageSystem::GetConfigValues(int getId, CConfigValues& values, const SConfi
     if (index != 0) return false;
     if (forWriting)
         for (int i = 0; i < kSystemFieldCount; ++i)
-            values.SetSigned(i + 1, m_Active[i]);
+            values.SetSigned(i + 1, m_settings.Active()[i]);
     return true;
 }
 

@@ -3,7 +3,7 @@
 // the technician's. It owns the one unit conversion every other page converts with.
 #pragma once
 
-#include "drivelink/PageSvx.h"
+#include "drivelink/EditPageSvx.h"
 #include "drivelink/Protocol.h"
 #include "pages/Umrechnung.h"
 
@@ -46,7 +46,7 @@ struct SSystemRefusal {
     std::string strText;
 };
 
-class CPageSystem : public CPageSvx {
+class CPageSystem : public CEditPageSvx {
 public:
     static constexpr unsigned kTitleId = 199;
     static constexpr unsigned kTemplateId = 164;
@@ -59,9 +59,6 @@ public:
     // CPageSvx
     unsigned GetTitleId() override { return kTitleId; }
     bool Notify(uint32_t value) override;
-    bool UpdateDrive(int flag, int index) override;
-    // "&Save": the settings read from the controls go to the drive without asking.
-    void OnSaveCommand(int flag, int index) override;
     uint32_t ExchangeRecord(CIntelHex& rec) override;
     bool SaveConfig(CConfig& config) override;
     bool LoadConfig(CConfig& config) override;
@@ -74,12 +71,12 @@ public:
     CUmrechnung& Umrechnung() { return m_Umrechnung; }
     const CUmrechnung& Umrechnung() const { return m_Umrechnung; }
     // Bit 1 of the edited axis flags (the motion records page asks).
-    bool IsModulo() const { return (m_Edited[kAchse] & 2) != 0; }
+    bool IsModulo() const { return (m_settings.Edited()[kAchse] & 2) != 0; }
 
     // Edited settings (bound to the controls) and the active ones (last taken over or
     // exchanged with the drive).
-    const SSystemSettings& Edited() const { return m_Edited; }
-    const SSystemSettings& Active() const { return m_Active; }
+    const SSystemSettings& Edited() const { return m_settings.Edited(); }
+    const SSystemSettings& Active() const { return m_settings.Active(); }
     // Replaces the edited settings and recomputes the conversion.
     void SetEdited(const SSystemSettings& s);
     const TSystemBlock& Block() const { return m_abBlock; }
@@ -88,26 +85,19 @@ public:
     bool TakeControls(const SSystemControls& c, SSystemRefusal& refusal);
     // Enabling: every setting control at levels 0, 4, 5; "mit" and the two "Umrechnung"
     // unit combos only while the modulo bit is clear.
-    bool CanEdit() const { return (kEditLevels >> (m_nLevel & 31)) & 1; }
+    bool CanEdit() const { return (kEditLevels >> (GetLevel() & 31)) & 1; }
     bool CanEditUnits() const { return CanEdit() && !IsModulo(); }
 
-    // Commit of the page: with `ask`, a change goes through the save prompt (or is applied at
-    // once with autosave). False = the page is to stay.
-    bool TakeOver(bool ask);
-    // After a file load (fromCommit 0) or a committed change (1): mark the configuration
-    // modified and, above level 3, write the settings to the drive. False when that write fails.
-    bool AfterLoad(int fromCommit);
-    // Active -> edited, recomputed and shown.
-    void Restore();
+    // Leaving the page, "&Save", a file load and restore run the framework's steps
+    // (CEditPageSvx): the settings are written above level 3.
+
+protected:
+    void Normalize() override;
+    void OnCommitted() override;
+    bool SendCommitted(int fromCommit, int index) override;
 
 private:
-    void Commit();
-    void Show();
-    int Level() const;
-    CSvxConnection* Link() const;
-
-    SSystemSettings m_Edited;
-    SSystemSettings m_Active;
+    TEditedPair<SSystemSettings> m_settings;
     TSystemBlock m_abBlock{};
     CUmrechnung m_Umrechnung;
 };

@@ -219,7 +219,7 @@ TEST(SvxMain, APageThatRefusesToBeLeftStaysAndNotificationsDoNotNest) {
     page.m_bAccept = true;
     EXPECT_TRUE(dlg.CanLeavePage());
     EXPECT_FALSE(page.HasWindow());
-    EXPECT_TRUE(dlg.NotifyPages(3));
+    dlg.SetAccessLevel(3); // notifies every page once
     EXPECT_EQ(page.m_nNotified, 1);
     EXPECT_TRUE(page.m_bInner);
     EXPECT_EQ(page.GetLevel(), 3);

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "config/DefaultsDlg.h"
 #include "QtTestApp.h"
+#include "config/DefaultsDlg.h"
 #include "drivelink/Intelhex.h"
 #include "drivelink/ScriptedLink.h"
 #include "drivelink/SvxConnection.h"
@@ -52,7 +52,8 @@ TEST_F(DefaultsDlg, BoxesFollowTheOfferAndOkSendsTheReset) {
             EXPECT_EQ(dlg.Box(slot)->isChecked(), enabled[slot]) << captions[slot];
         dlg.OkButton()->click();
     });
-    EXPECT_TRUE(RunFactoryDefaults(nullptr, m_link, 4));
+    m_host.nLevel = 4;
+    EXPECT_TRUE(RunFactoryDefaults(nullptr, m_link));
     ASSERT_EQ(m_pPort->sent.size(), 2u);
     CIntelHex reset;
     ASSERT_TRUE(reset.Parse(m_pPort->sent[1]));
@@ -71,14 +72,16 @@ TEST_F(DefaultsDlg, UnansweredResetKeepsTheDialogOpen) {
         EXPECT_TRUE(dlg.Box(2)->isChecked());
         dlg.reject();
     });
-    EXPECT_FALSE(RunFactoryDefaults(nullptr, m_link, 4));
+    m_host.nLevel = 4;
+    EXPECT_FALSE(RunFactoryDefaults(nullptr, m_link));
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(m_pPort->sent.size(), 2u);
 }
 
 TEST_F(DefaultsDlg, OkWithNothingChosenCancels) {
     WhenShown<CDefaultsDlg>([](CDefaultsDlg& dlg) { dlg.OkButton()->click(); });
-    EXPECT_FALSE(RunFactoryDefaults(nullptr, m_link, 5));
+    m_host.nLevel = 5;
+    EXPECT_FALSE(RunFactoryDefaults(nullptr, m_link));
     EXPECT_EQ(m_pPort->sent.size(), 1u);
 }
 

@@ -53,7 +53,7 @@ protected:
 
     // Opens the dialog at `level` with the drive answering `groups`.
     void Open(int level, std::initializer_list<uint16_t> groups) {
-        m_defaults.Notify(uint32_t(level));
+        m_host.nLevel = level;
         m_pPort->replies.push_back(ReplyLine(kCode, 0, Words(groups)));
         EXPECT_TRUE(m_defaults.Ask(m_link));
     }
@@ -148,7 +148,7 @@ TEST_F(Defaults, WithoutAnAnswerNothingIsOfferedAndOkCancels) {
 }
 
 TEST_F(Defaults, AnswerFromTheSecondAttempt) {
-    m_defaults.Notify(4);
+    m_host.nLevel = 4;
     m_pPort->replies.push_back(std::string());
     m_pPort->replies.push_back(ReplyLine(kCode, 0, Words({9})));
     EXPECT_TRUE(m_defaults.Ask(m_link));
@@ -228,7 +228,8 @@ TEST(DefaultsOnTheVirtualDrive, QuestionAndReset) {
     ASSERT_EQ(SimBlock(bus, 0x107, record0), record0);
 
     CDefaults defaults;
-    defaults.Notify(5);
+    host.nLevel = 5;
+    defaults.SetMainDlg(&host);
     defaults.SetMotionRecord(7);
     ASSERT_TRUE(defaults.Ask(link));
     EXPECT_TRUE(defaults.IsOffered(0)); // service

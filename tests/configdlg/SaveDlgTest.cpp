@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "config/SaveDlg.h"
 #include "QtTestApp.h"
+#include "config/SaveDlg.h"
 #include "drivelink/UiHost.h"
 
 namespace {

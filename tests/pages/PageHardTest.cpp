@@ -482,7 +482,7 @@ TEST_F(PageHardPage, EnablingByLevel) {
         {5, true, true, false, true},
     };
     for (const auto& c : cases) {
-        page.Notify(uint32_t(c.level));
+        host.nLevel = c.level;
         EXPECT_EQ(page.ControlEnabled(EHardControl::Resolveroffset), c.hard) << c.level;
         EXPECT_EQ(page.ControlEnabled(EHardControl::Adresse), c.bus) << c.level;
         EXPECT_EQ(page.ControlEnabled(EHardControl::Feldbus), c.kind) << c.level;

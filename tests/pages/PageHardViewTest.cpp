@@ -44,7 +44,7 @@ struct PageHardViewTest : ::testing::Test {
 };
 
 TEST_F(PageHardViewTest, ShowsValuesAndTheControlsOfTheFieldbus) {
-    page.Notify(0);
+    host.nLevel = 0;
     PageHardView view(page);
     EXPECT_EQ(view.Edit(EHardControl::MaxMoment)->text(), "3000"); // mNm
     EXPECT_EQ(view.Edit(EHardControl::Adresse)->text(), "12");
@@ -55,7 +55,7 @@ TEST_F(PageHardViewTest, ShowsValuesAndTheControlsOfTheFieldbus) {
     EXPECT_FALSE(view.Check(EHardControl::Endgeraet)->isHidden());
     EXPECT_TRUE(view.Kennung()->isReadOnly());
 
-    page.Notify(4);
+    host.nLevel = 4;
     view.ShowFields();
     EXPECT_FALSE(view.Edit(EHardControl::Resolveroffset)->isEnabled());
     EXPECT_TRUE(view.Edit(EHardControl::Adresse)->isEnabled());

@@ -103,11 +103,12 @@ TEST_F(PageSystemTest, ReplyOfAnotherLengthIsNotTaken) {
 
 TEST_F(PageSystemTest, RefreshReadsInTheSecondPhaseOnly) {
     drive->m_aReplies[5] = kDriveBlock;
+    host.nLevel = 4;
     EXPECT_TRUE(page.Notify(4 + 0x200));
     EXPECT_EQ(drive->Count(5), 0);
     EXPECT_TRUE(page.Notify(4 + 0x100));
     EXPECT_EQ(drive->Count(5), 1);
-    EXPECT_EQ(page.GetLevel(), 4);
+    host.nLevel = 0;
     EXPECT_TRUE(page.Notify(0));
     EXPECT_EQ(drive->Count(5), 1);
 }
@@ -190,7 +191,7 @@ TEST_F(PageSystemTest, EnablingFollowsLevelAndModulo) {
         bool edit, units;
     } cases[] = {{0, 0, true, true}, {3, 0, false, false}, {4, 2, true, false}, {5, 1, true, true}};
     for (const auto& c : cases) {
-        page.Notify(c.level);
+        host.nLevel = int(c.level);
         SSystemSettings s;
         s[kAchse] = c.achse;
         page.SetEdited(s);

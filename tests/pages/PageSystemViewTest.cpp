@@ -99,13 +99,13 @@ TEST_F(PageSystemViewTest, UserUnitUmdrehungShowsIncrement) {
 
 TEST_F(PageSystemViewTest, EnablingByLevelAndModulo) {
     PageSystemView view(page);
-    page.Notify(3);
+    host.nLevel = 3;
     view.ShowFields();
     EXPECT_FALSE(view.Ohne()->isEnabled());
     EXPECT_FALSE(view.EndschalterLinks()->isEnabled());
     EXPECT_FALSE(view.AnwenderEinheit()->isEnabled());
 
-    page.Notify(4);
+    host.nLevel = 4;
     view.ShowFields();
     EXPECT_TRUE(view.Mit()->isEnabled());
     view.Modulo()->setChecked(true);
