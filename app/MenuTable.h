@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "drivelink/PageMain.h"
+
 namespace svx::menu {
 
 enum : unsigned {
@@ -26,9 +28,9 @@ enum : unsigned {
     kIOBus = 32794,
     kFeldbus = 32796,
     kHilfe = 57670,
-    kDefaults = 32793, // not in the menu: the factory-defaults dialog
-    kNoAction = 32790, // not in the menu
-    kAbout = 16,       // "Info über ..."
+    kDefaults = CPageMain::kCommandFactoryDefaults, // not in the menu: the factory-defaults dialog
+    kNoAction = 32790,                              // not in the menu
+    kAbout = 16,                                    // "Info über ..."
 };
 
 struct CMenuItem {

@@ -8,52 +8,20 @@
 #include "app/MenuTable.h"
 #include "drivelink/StringTable.h"
 #include "drivelink/UiHost.h"
-#include "pages/PageHard.h"
-#include "pages/PageSystem.h"
-#include "pages/PendingPages.h"
 
-CSvxApp::CSvxApp() {
-    auto setup = std::make_unique<CPageMain>();
-    m_pSetup = setup.get();
+CSvxApp::CSvxApp() : m_context(m_dlg, m_dlg.Link()) {
+    for (const SPageEntry& entry : PageRegistry()) {
+        m_apPages.push_back(entry.create());
+        m_context.SetPage(entry.role, m_apPages.back().get());
+    }
+    // The registry's Setup row makes a CPageMain.
+    m_pSetup = static_cast<CPageMain*>(m_apPages[kPageSetup].get());
     m_pSetup->SetSetupHost(this);
-    m_apPages.push_back(std::move(setup));
-    m_apPages.push_back(std::make_unique<CPageStatus>());
-    auto hard = std::make_unique<CPageHard>();
-    auto system = std::make_unique<CPageSystem>();
-    // The Service page feeds the System page's conversion with its factor and gear.
-    hard->SetUmrechnung(&system->Umrechnung());
-    m_apPages.push_back(std::move(hard));
-    m_apPages.push_back(std::move(system));
-    m_apPages.push_back(std::make_unique<CPageRegler>());
-    m_apPages.push_back(std::make_unique<CPageFahrdaten>());
-    m_apPages.push_back(std::make_unique<CPageBusIO>());
-    m_apPages.push_back(std::make_unique<CPageBusDL>());
-    m_apPages.push_back(std::make_unique<CPageIOBox>());
-    m_apPages.push_back(std::make_unique<CPageIOBus>());
-    m_apPages.push_back(std::make_unique<CPageReferenz>());
-    m_apPages.push_back(std::make_unique<CPageTrace>());
-    m_apPages.push_back(std::make_unique<CPageProfibusDP>());
-    m_apPages.push_back(std::make_unique<CPageDSPTrace>());
-
     m_dlg.SetPages(Pages());
+    for (const auto& page : m_apPages)
+        page->Attach(m_context);
     m_dlg.SetAppHooks([this] { m_bModified = true; },
                       [this](int monitor) { return ShowMonitor(monitor); });
-    // The link addresses the pages that serve a role; a page still pending serves none.
-    struct CRole {
-        ESvxPage role;
-        int page;
-    };
-    static constexpr CRole kRoles[] = {
-        {ESvxPage::Setup, kPageSetup},           {ESvxPage::Service, kPageService},
-        {ESvxPage::Status, kPageStatus},         {ESvxPage::Fahrdaten, kPageFahrdaten},
-        {ESvxPage::Trace, kPageTrace},           {ESvxPage::DspTrace, kPageDSPTrace},
-        {ESvxPage::IoBus, kPageIOBus},           {ESvxPage::Download, kPageBusDL},
-        {ESvxPage::ProfibusDp, kPageProfibusDP},
-    };
-    for (const CRole& r : kRoles) {
-        CPageSvx* page = m_apPages[r.page].get();
-        if (!dynamic_cast<CPendingPage*>(page)) Link().SetPage(r.role, page);
-    }
     m_config.SetHost(&m_dlg);
     m_config.SetPages(Pages());
     m_config.SetProgramVersion(m_version.m_dwVersion);
@@ -243,23 +211,22 @@ void CSvxApp::ErrorBox(bool failed, unsigned id) {
 // --- monitors --------------------------------------------------------------------------
 
 void CSvxApp::CreateMonitors(CMonitorWindows* windows) {
-    // Created in the order the program has always used, destroyed in reverse.
-    m_apMonitors[CSvxHost::kMonitorStatus] =
-        std::make_unique<CMonitorHolder>(std::make_unique<CPageShowStatus>(), &m_dlg, windows);
-    m_apMonitors[CSvxHost::kMonitorIoBus] =
-        std::make_unique<CMonitorHolder>(std::make_unique<CPageShowIOBus>(), &m_dlg, windows);
-    m_apMonitors[CSvxHost::kMonitorIo] =
-        std::make_unique<CMonitorHolder>(std::make_unique<CPageShowIO>(), &m_dlg, windows);
-    m_apMonitors[CSvxHost::kMonitorProfibus] =
-        std::make_unique<CMonitorHolder>(std::make_unique<CPageShowPB>(), &m_dlg, windows);
-    m_apMonitors[CSvxHost::kMonitorCan] =
-        std::make_unique<CMonitorHolder>(std::make_unique<CPageShowCAN>(), &m_dlg, windows);
+    for (const SMonitorEntry& entry : MonitorRegistry())
+        m_apMonitors[entry.monitor] =
+            std::make_unique<CMonitorHolder>(entry.create(), &m_dlg, windows);
 }
 
 void CSvxApp::DestroyMonitors() {
-    for (int m : {CSvxHost::kMonitorCan, CSvxHost::kMonitorProfibus, CSvxHost::kMonitorIo,
-                  CSvxHost::kMonitorIoBus, CSvxHost::kMonitorStatus})
-        m_apMonitors[m].reset();
+    // In reverse order of creation.
+    auto monitors = MonitorRegistry();
+    for (auto it = monitors.rbegin(); it != monitors.rend(); ++it)
+        m_apMonitors[it->monitor].reset();
+}
+
+int CSvxApp::MonitorKind(const CPolledPageSvx* monitor) const {
+    for (size_t i = 0; i < m_apMonitors.size(); ++i)
+        if (m_apMonitors[i] && m_apMonitors[i]->Monitor() == monitor) return int(i);
+    return -1;
 }
 
 bool CSvxApp::ShowMonitor(int monitor) {

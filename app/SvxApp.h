@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/PageRegistry.h"
 #include "app/Settings.h"
 #include "app/SvxMain.h"
 #include "config/Config.h"
+#include "drivelink/DriveContext.h"
 #include "drivelink/MonitorHolder.h"
 #include "drivelink/PageMain.h"
 #include "platform/VersionInfo.h"
@@ -21,24 +23,8 @@ class CSvxApp : public CSetupHost {
 public:
     // Exit codes of the batch job.
     enum EExit { kExitOk = 0, kExitLink = 100, kExitSave = 200, kExitOpen = 300, kExitLoad = 301 };
-    // Page list positions the application addresses.
-    enum EPage {
-        kPageSetup = 0,
-        kPageStatus,
-        kPageService,
-        kPageSystem,
-        kPageRegler,
-        kPageFahrdaten,
-        kPageBusIO,
-        kPageBusDL,
-        kPageIOBox,
-        kPageIOBus,
-        kPageReferenz,
-        kPageTrace,
-        kPageProfibusDP,
-        kPageDSPTrace,
-        kPageCount
-    };
+    // Page list positions (the page registry's order).
+    using enum EPage;
     static constexpr int kAttempts = 3;
 
     CSvxApp();
@@ -88,6 +74,8 @@ public:
     void CreateMonitors(CMonitorWindows* windows);
     void DestroyMonitors();
     bool ShowMonitor(int monitor);
+    // Which monitor (CSvxHost::EMonitor) this is; -1 when none of ours.
+    int MonitorKind(const CPolledPageSvx* monitor) const;
 
 private:
     bool IoBusRequest(int flag);
@@ -104,6 +92,7 @@ private:
     void OnSaveCommand();
 
     CSvxMain m_dlg;
+    CDriveContext m_context;
     CConfig m_config;
     CVersionInfo m_version;
     std::vector<std::unique_ptr<CPageSvx>> m_apPages;

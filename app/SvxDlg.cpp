@@ -20,15 +20,11 @@
 #include <QVBoxLayout>
 
 #include "app/MenuTable.h"
+#include "app/PageViews.h"
 #include "app/SmallDlg.h"
 #include "app/UiHostDialog.h"
 #include "config/DefaultsDlg.h"
-#include "drivelink/PageMainView.h"
 #include "drivelink/StringTable.h"
-#include "pages/PageHard.h"
-#include "pages/PageHardView.h"
-#include "pages/PageSystem.h"
-#include "pages/PageSystemView.h"
 
 using namespace svx::menu;
 
@@ -37,38 +33,27 @@ namespace {
 const char* const kFileFilter = "Motor Konfigurations Dateien (*.mkd);;Alle Dateien (*.*)";
 const char* const kFileExtension = "mkd";
 
-// The window of a page whose own window has not been built yet.
-class CEmptyPageView : public QWidget, public CPageView {
-public:
-    CEmptyPageView(CPageSvx& page, QWidget* parent) : QWidget(parent), m_page(page) {
-        m_page.SetView(this);
-    }
-    ~CEmptyPageView() override {
-        if (m_page.GetView() == this) m_page.SetView(nullptr);
-    }
-    void ShowFields() override {}
-    bool TakeFields() override { return true; }
-
-private:
-    CPageSvx& m_page;
-};
-
 // A monitor's top-level window: polls while open, "Optionen" sets the period, closing
 // suspends the polling first and sends the page's input as any page does when it is left.
 class CMonitorWindow : public QDialog, public CPageView {
 public:
-    CMonitorWindow(CPolledPageSvx& monitor, QWidget* parent)
+    CMonitorWindow(CPolledPageSvx& monitor, int kind, QWidget* parent)
         : QDialog(parent, Qt::Window), m_monitor(monitor) {
         setAttribute(Qt::WA_DeleteOnClose);
         auto* layout = new QVBoxLayout(this);
+        // The monitor's own content binds itself to the monitor; without one this frame is
+        // the monitor's window.
+        m_pContent =
+            kind >= 0 ? CreateMonitorView(CSvxHost::EMonitor(kind), monitor, this) : nullptr;
+        if (m_pContent) layout->addWidget(m_pContent, 1);
         auto* options = new QPushButton("Optionen", this);
         connect(options, &QPushButton::clicked, this, [this] {
             CPeriodDlg dlg(m_monitor.GetDefaultPeriod() ? m_monitor.GetDefaultPeriod() : 600, this);
             if (dlg.exec() == QDialog::Accepted) m_monitor.SetPeriod(dlg.Period());
         });
-        layout->addStretch();
+        if (!m_pContent) layout->addStretch();
         layout->addWidget(options, 0, Qt::AlignRight);
-        m_monitor.SetView(this);
+        if (!m_pContent) m_monitor.SetView(this);
         if (m_monitor.m_bPlacementSaved) {
             const int* p = m_monitor.m_anPlacement;
             setGeometry(p[0], p[1], p[2], p[3]);
@@ -85,7 +70,8 @@ public:
                 self,
                 [self, notice] {
                     if (!self) return;
-                    if (notice == CPolledPageSvx::kNoticeData) self->ShowFields();
+                    if (notice == CPolledPageSvx::kNoticeData && self->m_monitor.GetView())
+                        self->m_monitor.GetView()->ShowFields();
                     if (notice == CPolledPageSvx::kNoticeFailed) self->reject();
                     if (notice == CPolledPageSvx::kNoticeFront) self->Front();
                 },
@@ -130,6 +116,7 @@ private:
         if (m_monitor.GetView() == this) m_monitor.SetView(nullptr);
     }
     CPolledPageSvx& m_monitor;
+    QWidget* m_pContent = nullptr;
 };
 
 } // namespace
@@ -325,20 +312,7 @@ void CSvxDlg::SyncTabs() {
 bool CSvxDlg::CreatePageWindow(int index) {
     CPageSvx* page = m_main.Page(index);
     if (!page) return false;
-    QWidget* widget;
-    if (auto* setup = dynamic_cast<CPageMain*>(page)) {
-        auto* view = new CPageMainView(*setup, m_pPageArea);
-        // Queued: the command re-reads the drive, which may rebuild this very window.
-        connect(
-            view, &CPageMainView::FactoryDefaultsRequested, this, [this] { RunCommand(kDefaults); },
-            Qt::QueuedConnection);
-        widget = view;
-    } else if (auto* hard = dynamic_cast<CPageHard*>(page))
-        widget = new PageHardView(*hard, m_pPageArea);
-    else if (auto* system = dynamic_cast<CPageSystem*>(page))
-        widget = new PageSystemView(*system, m_pPageArea);
-    else
-        widget = new CEmptyPageView(*page, m_pPageArea);
+    QWidget* widget = CreatePageView(EPage(index), *page, m_pPageArea);
     m_pPageLayout->addWidget(widget);
     widget->show();
     m_pPage = widget;
@@ -352,6 +326,12 @@ void CSvxDlg::DestroyPageWindow(int) {
 void CSvxDlg::PostPollReady() {
     QMetaObject::invokeMethod(
         this, [this] { m_main.OnPollReady(); }, Qt::QueuedConnection);
+}
+
+void CSvxDlg::PostCommand(unsigned id) {
+    // Queued: a command may re-read the drive, which may rebuild the window that asked.
+    QMetaObject::invokeMethod(
+        this, [this, id] { RunCommand(id); }, Qt::QueuedConnection);
 }
 
 void CSvxDlg::OnTick() {
@@ -375,7 +355,7 @@ void CSvxDlg::closeEvent(QCloseEvent* event) {
 // --- monitors --------------------------------------------------------------------------
 
 void CSvxDlg::Open(CPolledPageSvx& monitor) {
-    auto* window = new CMonitorWindow(monitor, this);
+    auto* window = new CMonitorWindow(monitor, m_app.MonitorKind(&monitor), this);
     m_monitors[&monitor] = window;
     window->Front();
 }

@@ -33,6 +33,7 @@ public:
     bool CreatePageWindow(int index) override;
     void DestroyPageWindow(int index) override;
     void PostPollReady() override;
+    void PostCommand(unsigned id) override;
 
     // CMonitorWindows
     void Open(CPolledPageSvx& monitor) override;

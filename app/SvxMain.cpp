@@ -1,5 +1,7 @@
 #include "app/SvxMain.h"
 
+#include <stdexcept>
+
 #include "app/MenuTable.h"
 #include "drivelink/PageMain.h"
 #include "drivelink/PolledPageSvx.h"
@@ -44,7 +46,11 @@ CSvxMain::~CSvxMain() {
 }
 
 void CSvxMain::SetPages(const std::vector<CPageSvx*>& pages) {
-    m_apPages.assign(pages.begin(), pages.begin() + std::min<size_t>(pages.size(), kMaxPages));
+    // A page past the tab control's limit would never be shown: that is a fault of the
+    // page list, not something to drop quietly.
+    if (pages.size() > size_t(kMaxPages))
+        throw std::length_error("the tab control holds at most 16 pages");
+    m_apPages = pages;
     for (CPageSvx* page : m_apPages)
         if (page) page->SetMainDlg(this);
     m_nTabMask = 0;

@@ -30,6 +30,8 @@ public:
     virtual void DestroyPageWindow(int index) = 0;
     // Posts the "poll ready" notice that lets the next tick poll again.
     virtual void PostPollReady() = 0;
+    // Runs a menu command after the current event (queued).
+    virtual void PostCommand(unsigned id) { (void)id; }
 };
 
 struct CMenuState {
@@ -61,7 +63,8 @@ public:
     void SetUi(CUiHost* ui) { m_pUi = ui; }
     CSvxConnection& Link() { return m_conn; }
 
-    // Pages in tab order, at most 16 (nullptr = empty position). Each gets this window.
+    // Pages in tab order (nullptr = empty position). Each gets this window. More than
+    // kMaxPages throws std::length_error.
     void SetPages(const std::vector<CPageSvx*>& pages);
     CPageSvx* Page(int index) const;
     int PageCount() const { return int(m_apPages.size()); }
@@ -94,6 +97,9 @@ public:
         if (m_fnModified) m_fnModified();
     }
     bool ShowMonitor(int monitor) override { return m_fnShowMonitor && m_fnShowMonitor(monitor); }
+    void PostCommand(unsigned id) override {
+        if (m_pView) m_pView->PostCommand(id);
+    }
     // Where the application takes the modified flag and shows its monitors.
     void SetAppHooks(std::function<void()> modified, std::function<bool(int)> showMonitor) {
         m_fnModified = std::move(modified);

@@ -23,22 +23,15 @@ constexpr unsigned kIdNoCommunication = 230;
 
 } // namespace
 
-const CPageMain::CEnable CPageMain::kEnable[] = {
-    {kIdChangePassword, 1, 0x3C},
-    {kIdPort, 1, 0x01},
-    {0, 0, 0},
+const SControlEnable CPageMain::kEnable[2] = {
+    {kIdChangePassword, kAlwaysVisible, 0x3C},
+    {kIdPort, kAlwaysVisible, 0x01},
 };
 
 const char* const CPageMain::kLevelCaptions[kLevels] = {
     "&Offline",        "Online Level &1", "Online Level &2",
     "Online Level &3", "Online Level &4", "&Service",
 };
-
-bool CPageMain::IsEnabled(int controlId, int level) {
-    for (const CEnable* e = kEnable; e->id != 0; ++e)
-        if (e->id == controlId) return (e->levels & (1u << level)) != 0;
-    return true;
-}
 
 std::string CPageMain::ToUpper(std::string text) {
     for (char& c : text)
@@ -230,6 +223,10 @@ void CPageMain::ErrorBox(unsigned fallbackId) {
     std::string text = m_pDlg ? m_pDlg->LastErrorText() : std::string();
     if (text.empty()) text = svx::LoadString(fallbackId);
     Ui()->MessageBox(text, EMsgIcon::Stop);
+}
+
+void CPageMain::OnFactoryDefaults() {
+    if (m_pDlg) m_pDlg->PostCommand(kCommandFactoryDefaults);
 }
 
 void CPageMain::OnChangePassword() {

@@ -27,16 +27,13 @@ public:
     static constexpr unsigned kTitleId = 196;
     static constexpr int kLevels = 6; // 0 = offline .. 5 = service
     static constexpr int kMaxPassword = 8;
-    // Control enabling: (control id, visibility mask, level mask).
-    struct CEnable {
-        int id;
-        unsigned visible;
-        unsigned levels;
-    };
     static constexpr int kIdChangePassword = 1030;
     static constexpr int kIdPort = 1052;
-    static const CEnable kEnable[];
-    static bool IsEnabled(int controlId, int level);
+    // Control enabling: "Passwort ändern" at levels 2 to 5, the interface list offline only.
+    static const SControlEnable kEnable[2];
+    static bool IsEnabled(int controlId, int level) {
+        return ControlEnabled(kEnable, controlId, level);
+    }
     // Radio buttons in level order and their captions.
     static const char* const kLevelCaptions[kLevels];
 
@@ -57,6 +54,9 @@ public:
     void OnPortChanged(const std::string& name);
     void OnLevelClicked(int level);
     void OnChangePassword();
+    // "Werkseinstellung...": the main window's factory-defaults command.
+    static constexpr unsigned kCommandFactoryDefaults = 32793;
+    void OnFactoryDefaults();
 
     // The interfaces offered: serial ports found, "SV955" when the adapter library is
     // present, and the stored name.

@@ -62,7 +62,7 @@ CPageMainView::CPageMainView(CPageMain& page, QWidget* parent) : QWidget(parent)
         if (checked && !m_bShowing) m_page.OnLevelClicked(level);
     });
     connect(m_pChangePassword, &QPushButton::clicked, this, [this] { m_page.OnChangePassword(); });
-    connect(m_pDefaults, &QPushButton::clicked, this, &CPageMainView::FactoryDefaultsRequested);
+    connect(m_pDefaults, &QPushButton::clicked, this, [this] { m_page.OnFactoryDefaults(); });
     connect(m_pPort, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         if (!m_bShowing) m_page.OnPortChanged(text.trimmed().toStdString());
     });

@@ -25,10 +25,6 @@ public:
     QPushButton* ChangePasswordButton() const { return m_pChangePassword; }
     QPushButton* DefaultsButton() const { return m_pDefaults; }
 
-signals:
-    // "Werkseinstellung...": the main window runs its factory-defaults command.
-    void FactoryDefaultsRequested();
-
 private:
     void FillPorts();
 

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
+class CDriveContext;
 class CIntelHex;
+class CUmrechnung;
 class CSvxHost;
 class CSvxConnection;
 class CConfig;
@@ -21,9 +24,32 @@ public:
     virtual bool TakeFields() = 0;
 };
 
+// Control enabling by level: a page describes its controls by a table of (control id,
+// visibility mask, level mask). A control is shown when its visibility mask has a bit of the
+// page's selector (pages whose controls are always there pass kAlwaysVisible), and enabled
+// when its level mask has bit (1 << level).
+struct SControlEnable {
+    int id;
+    uint32_t visible;
+    uint32_t levels;
+};
+constexpr uint32_t kAlwaysVisible = ~0u;
+constexpr uint32_t LevelBit(int level) {
+    return level >= 0 && level < 32 ? 1u << level : 0;
+}
+const SControlEnable* FindControl(std::span<const SControlEnable> table, int id);
+// Controls without a row are always shown and enabled.
+bool ControlShown(std::span<const SControlEnable> table, int id, uint32_t selector);
+bool ControlEnabled(std::span<const SControlEnable> table, int id, int level);
+
 class CPageSvx {
 public:
     virtual ~CPageSvx() = default;
+
+    // Gives the page its context (main window, link, conversion, other pages by role); the
+    // application attaches every page once, after all of them exist.
+    virtual void Attach(CDriveContext& context);
+    CDriveContext* Context() const { return m_pContext; }
 
     virtual CPageSvx* SetMainDlg(CSvxHost* dlg) {
         m_pDlg = dlg;
@@ -95,8 +121,11 @@ public:
     int GetLevel() const;
     // The drive link the page exchanges through; null without one.
     CSvxConnection* Link() const;
+    // The unit conversion of the context; null without one.
+    CUmrechnung* Umrechnung() const;
 
 protected:
+    CDriveContext* m_pContext = nullptr;
     CSvxHost* m_pDlg = nullptr;
     CPageView* m_pView = nullptr;
 };

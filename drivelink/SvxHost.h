@@ -76,4 +76,7 @@ public:
     // Shows a monitor window (EMonitor); false when that monitor does not exist.
     enum EMonitor { kMonitorStatus, kMonitorIo, kMonitorIoBus, kMonitorProfibus, kMonitorCan };
     virtual bool ShowMonitor(int monitor) { return (void)monitor, false; }
+    // Runs a command of the main window (a menu id) once the current event is done, as a
+    // click on its entry would; nothing without a window.
+    virtual void PostCommand(unsigned id) { (void)id; }
 };

@@ -1,7 +1,7 @@
 // What the drive link asks of particular pages beyond ExchangeRecord. A page implements the
-// interface of its role next to CPageSvx and is registered with CSvxConnection::SetPage;
-// the connection finds the interface by dynamic_cast, so a page without it simply does not
-// take part (the request fails, or the step is skipped).
+// interface of its role next to CPageSvx; the page registry gives each page its role and the
+// connection keeps the table of roles. The connection finds the interface by dynamic_cast, so
+// a page without it simply does not take part (the request fails, or the step is skipped).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 class CIntelHex;
 
-// The pages the connection addresses by role.
+// The pages addressed by role, by the connection and by other pages (CDriveContext).
 enum class ESvxPage {
     Setup,      // login, password change, option list, bus identification
     Service,    // drive identity (code 1) and the service request
@@ -20,7 +20,9 @@ enum class ESvxPage {
     IoBus,      // I/O-bus configuration
     Download,   // bus-module download
     ProfibusDp, // Profibus-DP parameters
-    Count
+    System,     // axis settings; owns the unit conversion
+    Count,
+    None = Count // a page no one addresses
 };
 
 // Setup page: the bus identification before the login.

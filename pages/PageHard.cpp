@@ -292,9 +292,11 @@ void CPageHard::SetUmrechnung(CUmrechnung* conversion) {
 }
 
 void CPageHard::FeedConversion() {
-    if (!m_pUmrechnung) return;
-    m_pUmrechnung->SetStromfaktor(GetStromfaktor());
-    m_pUmrechnung->SetGetriebe(GetGetriebeEingang(), GetGetriebeAbtrieb());
+    // The conversion given by hand, else the context's.
+    CUmrechnung* conversion = m_pUmrechnung ? m_pUmrechnung : Umrechnung();
+    if (!conversion) return;
+    conversion->SetStromfaktor(GetStromfaktor());
+    conversion->SetGetriebe(GetGetriebeEingang(), GetGetriebeAbtrieb());
 }
 
 int32_t CPageHard::TorqueFromValue(int64_t value) const {

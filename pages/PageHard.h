@@ -169,7 +169,8 @@ public:
     // the hardware block's code; writing (flag 1) appends the edited block.
     uint32_t BuildRequest(CIntelHex& rec, ERequest kind, int n, int flag) override;
 
-    // The unit conversion follows this page's current factor and gear.
+    // The unit conversion follows this page's current factor and gear: the context's, or
+    // this one when given.
     void SetUmrechnung(CUmrechnung* conversion);
 
     // Identification texts, as shown.
@@ -224,6 +225,7 @@ public:
     static const char* AdresseLabel(int kind);
     static void AdresseRange(int kind, int64_t& lo, int64_t& hi);
     // Shown for this fieldbus kind / enabled at the page's level.
+    static std::span<const SControlEnable> EnableTable();
     static bool ControlVisible(EHardControl control, int kind);
     bool ControlEnabled(EHardControl control) const;
     // The edited values as the controls show them (every number given).

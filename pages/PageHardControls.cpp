@@ -31,40 +31,33 @@ constexpr uint32_t kKindsProfibus = 0x02; // its own settings
 constexpr uint32_t kKindsEndgeraet = 0x1E;
 constexpr uint32_t kKindsMonitor = 0x06; // Profibus-DP and CAN have monitors
 
-struct SControlRule {
-    EHardControl m_eControl;
-    uint32_t m_nKinds;
-    uint32_t m_nLevels;
-};
+#define SVX_RULE(control, kinds, levels)                                                           \
+    { int(EHardControl::control), kinds, levels }
 
-constexpr SControlRule kRules[] = {
-    {EHardControl::MaxMoment, kKindsAll, kLevelsHard},
-    {EHardControl::Eingang, kKindsAll, kLevelsHard},
-    {EHardControl::Abtrieb, kKindsAll, kLevelsHard},
-    {EHardControl::Richtungsumkehr, kKindsAll, kLevelsHard},
-    {EHardControl::Resolveroffset, kKindsAll, kLevelsHard},
-    {EHardControl::Stromfaktor, kKindsAll, kLevelsHard},
-    {EHardControl::MaxDrehzahl, kKindsAll, kLevelsHard},
-    {EHardControl::Stromreglerzeit, kKindsAll, kLevelsHard},
-    {EHardControl::Bremse, kKindsAll, kLevelsHard},
-    {EHardControl::Trennzeit, kKindsAll, kLevelsHard},
-    {EHardControl::Verknuepfzeit, kKindsAll, kLevelsHard},
-    {EHardControl::Feldbus, kKindsAll, kLevelsOffline},
-    {EHardControl::Adresse, kKindsBus, kLevelsBus},
-    {EHardControl::Baudrate, kKindsBaud, kLevelsBus},
-    {EHardControl::Diagnose, kKindsProfibus, kLevelsBus},
-    {EHardControl::Betriebsart, kKindsProfibus, kLevelsBus},
-    {EHardControl::FuehrungSperren, kKindsProfibus, kLevelsBus},
-    {EHardControl::Endgeraet, kKindsEndgeraet, kLevelsBus},
-    {EHardControl::Justieren, kKindsAll, kLevelsService},
-    {EHardControl::Anzeige, kKindsMonitor, kLevelsOnline},
+// Visibility by fieldbus kind (bit 1 << kind), enabling by level.
+constexpr SControlEnable kRules[] = {
+    SVX_RULE(MaxMoment, kKindsAll, kLevelsHard),
+    SVX_RULE(Eingang, kKindsAll, kLevelsHard),
+    SVX_RULE(Abtrieb, kKindsAll, kLevelsHard),
+    SVX_RULE(Richtungsumkehr, kKindsAll, kLevelsHard),
+    SVX_RULE(Resolveroffset, kKindsAll, kLevelsHard),
+    SVX_RULE(Stromfaktor, kKindsAll, kLevelsHard),
+    SVX_RULE(MaxDrehzahl, kKindsAll, kLevelsHard),
+    SVX_RULE(Stromreglerzeit, kKindsAll, kLevelsHard),
+    SVX_RULE(Bremse, kKindsAll, kLevelsHard),
+    SVX_RULE(Trennzeit, kKindsAll, kLevelsHard),
+    SVX_RULE(Verknuepfzeit, kKindsAll, kLevelsHard),
+    SVX_RULE(Feldbus, kKindsAll, kLevelsOffline),
+    SVX_RULE(Adresse, kKindsBus, kLevelsBus),
+    SVX_RULE(Baudrate, kKindsBaud, kLevelsBus),
+    SVX_RULE(Diagnose, kKindsProfibus, kLevelsBus),
+    SVX_RULE(Betriebsart, kKindsProfibus, kLevelsBus),
+    SVX_RULE(FuehrungSperren, kKindsProfibus, kLevelsBus),
+    SVX_RULE(Endgeraet, kKindsEndgeraet, kLevelsBus),
+    SVX_RULE(Justieren, kKindsAll, kLevelsService),
+    SVX_RULE(Anzeige, kKindsMonitor, kLevelsOnline),
 };
-
-const SControlRule* Rule(EHardControl control) {
-    for (const auto& r : kRules)
-        if (r.m_eControl == control) return &r;
-    return nullptr;
-}
+#undef SVX_RULE
 
 // The number edits of the block, in dialog order.
 struct SNumberEdit {
@@ -104,15 +97,17 @@ void CPageHard::AdresseRange(int kind, int64_t& lo, int64_t& hi) {
     }
 }
 
+std::span<const SControlEnable> CPageHard::EnableTable() {
+    return kRules;
+}
+
 bool CPageHard::ControlVisible(EHardControl control, int kind) {
-    const SControlRule* r = Rule(control);
-    return r && kind >= 0 && kind <= kFeldbusEtherCAT && (r->m_nKinds & (1u << kind)) != 0;
+    return FindControl(kRules, int(control)) &&
+           ControlShown(kRules, int(control), kind >= 0 && kind < 32 ? 1u << kind : 0);
 }
 
 bool CPageHard::ControlEnabled(EHardControl control) const {
-    const SControlRule* r = Rule(control);
-    const int level = GetLevel();
-    return r && level >= 0 && level < 32 && (r->m_nLevels & (1u << level)) != 0;
+    return FindControl(kRules, int(control)) && ::ControlEnabled(kRules, int(control), GetLevel());
 }
 
 SHardControls CPageHard::Controls() const {

@@ -1,7 +1,7 @@
 #include "pages/PageHardView.h"
 
+#include "drivelink/RefusalView.h"
 #include "pages/PageHard.h"
-#include "pages/RefusalView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,7 +67,8 @@ template <size_t N> void Fill(QComboBox* combo, const std::array<const char*, N>
 
 } // namespace
 
-PageHardView::PageHardView(CPageHard& page, QWidget* parent) : QWidget(parent), m_page(page) {
+PageHardView::PageHardView(CPageHard& page, QWidget* parent)
+    : CPageSvxView(page, parent), m_hard(page) {
     m_pKennung = ReadOnly();
     m_pSoftware = ReadOnly();
     m_pStunden = ReadOnly();
@@ -90,9 +91,7 @@ PageHardView::PageHardView(CPageHard& page, QWidget* parent) : QWidget(parent), 
             grid->addWidget(label, row, 0);
             grid->addWidget(edit, row, 1);
             grid->addWidget(unit, row, 2);
-            m_controls[s.m_eControl] = edit;
-            m_companions.emplace(s.m_eControl, label);
-            m_companions.emplace(s.m_eControl, unit);
+            Register(s.m_eControl, edit, {label, unit});
             ++row;
         }
         return row;
@@ -107,13 +106,13 @@ PageHardView::PageHardView(CPageHard& page, QWidget* parent) : QWidget(parent), 
     int row = addEdits(gearGrid, 0, kGearEdits);
     auto* reversal = new QCheckBox(QStringLiteral("Richtungsumkehr"));
     gearGrid->addWidget(reversal, row, 0, 1, 3);
-    m_controls[EHardControl::Richtungsumkehr] = reversal;
+    Register(EHardControl::Richtungsumkehr, reversal);
 
     auto* brakeBox = new QGroupBox(QStringLiteral("Bremse"));
     auto* brakeGrid = new QGridLayout(brakeBox);
     auto* brake = new QCheckBox(QStringLiteral("Vorhanden"));
     brakeGrid->addWidget(brake, 0, 0, 1, 3);
-    m_controls[EHardControl::Bremse] = brake;
+    Register(EHardControl::Bremse, brake);
     addEdits(brakeGrid, 1, kBrakeEdits);
 
     auto* busBox = new QGroupBox;
@@ -122,41 +121,38 @@ PageHardView::PageHardView(CPageHard& page, QWidget* parent) : QWidget(parent), 
     Fill(kind, kFeldbusNamen);
     busGrid->addWidget(new QLabel(QStringLiteral("Feldbus:")), 0, 0);
     busGrid->addWidget(kind, 0, 1);
-    m_controls[EHardControl::Feldbus] = kind;
+    Register(EHardControl::Feldbus, kind);
     auto* address = new QLineEdit;
     address->setMaximumWidth(90);
     m_pAdresseLabel = new QLabel;
     busGrid->addWidget(m_pAdresseLabel, 1, 0);
     busGrid->addWidget(address, 1, 1);
-    m_controls[EHardControl::Adresse] = address;
-    m_companions.emplace(EHardControl::Adresse, m_pAdresseLabel);
+    Register(EHardControl::Adresse, address, {m_pAdresseLabel});
     auto* baud = new QComboBox;
     auto* baudLabel = new QLabel(QStringLiteral("Baudrate:"));
     busGrid->addWidget(baudLabel, 2, 0);
     busGrid->addWidget(baud, 2, 1);
-    m_controls[EHardControl::Baudrate] = baud;
-    m_companions.emplace(EHardControl::Baudrate, baudLabel);
+    Register(EHardControl::Baudrate, baud, {baudLabel});
     auto* mode = new QComboBox;
     Fill(mode, kBetriebsartNamen);
     auto* modeLabel = new QLabel(QStringLiteral("Betriebsart:"));
     busGrid->addWidget(modeLabel, 3, 0);
     busGrid->addWidget(mode, 3, 1);
-    m_controls[EHardControl::Betriebsart] = mode;
-    m_companions.emplace(EHardControl::Betriebsart, modeLabel);
+    Register(EHardControl::Betriebsart, mode, {modeLabel});
     auto* diagnose = new QCheckBox(QStringLiteral("Diagnose"));
     auto* sperren = new QCheckBox(QStringLiteral("Führung sperren"));
     auto* endgeraet = new QCheckBox(QStringLiteral("Endgerät (Abschluß-R)"));
     busGrid->addWidget(diagnose, 4, 0, 1, 2);
     busGrid->addWidget(sperren, 5, 0, 1, 2);
     busGrid->addWidget(endgeraet, 6, 0, 1, 2);
-    m_controls[EHardControl::Diagnose] = diagnose;
-    m_controls[EHardControl::FuehrungSperren] = sperren;
-    m_controls[EHardControl::Endgeraet] = endgeraet;
+    Register(EHardControl::Diagnose, diagnose);
+    Register(EHardControl::FuehrungSperren, sperren);
+    Register(EHardControl::Endgeraet, endgeraet);
 
     auto* justieren = new QPushButton(QStringLiteral("Resolver justieren"));
     auto* anzeige = new QPushButton(QStringLiteral("Feldbus Anzeige"));
-    m_controls[EHardControl::Justieren] = justieren;
-    m_controls[EHardControl::Anzeige] = anzeige;
+    Register(EHardControl::Justieren, justieren);
+    Register(EHardControl::Anzeige, anzeige);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(justieren);
     buttons->addWidget(anzeige);
@@ -180,15 +176,10 @@ PageHardView::PageHardView(CPageHard& page, QWidget* parent) : QWidget(parent), 
     top->addStretch();
 
     connect(kind, &QComboBox::activated, this, [this] { OnFeldbusChosen(); });
-    connect(justieren, &QPushButton::clicked, this, [this] { m_page.OnResolverJustieren(); });
-    connect(anzeige, &QPushButton::clicked, this, [this] { m_page.OnFeldbusAnzeige(); });
+    connect(justieren, &QPushButton::clicked, this, [this] { m_hard.OnResolverJustieren(); });
+    connect(anzeige, &QPushButton::clicked, this, [this] { m_hard.OnFeldbusAnzeige(); });
 
-    m_page.SetView(this);
-    ShowFields();
-}
-
-PageHardView::~PageHardView() {
-    if (m_page.GetView() == this) m_page.SetView(nullptr);
+    Bind();
 }
 
 void PageHardView::FillBaud(int kind) {
@@ -203,11 +194,11 @@ void PageHardView::FillBaud(int kind) {
 
 void PageHardView::ShowFields() {
     m_bShowing = true;
-    m_pKennung->setText(QString::fromStdString(m_page.GetKennung()));
-    m_pSoftware->setText(QString::fromStdString(m_page.GetSoftwareVersion()));
-    m_pStunden->setText(QString::fromStdString(m_page.GetBetriebsstunden()));
+    m_pKennung->setText(QString::fromStdString(m_hard.GetKennung()));
+    m_pSoftware->setText(QString::fromStdString(m_hard.GetSoftwareVersion()));
+    m_pStunden->setText(QString::fromStdString(m_hard.GetBetriebsstunden()));
 
-    const SHardControls c = m_page.Controls();
+    const SHardControls c = m_hard.Controls();
     for (const auto& b : kBindings) {
         QLineEdit* edit = Edit(b.m_eControl);
         edit->setText(QString::fromStdString((c.*b.m_pText).value_or(std::string())));
@@ -242,7 +233,7 @@ bool PageHardView::TakeFields() {
     c.bFuehrungSperren = Check(EHardControl::FuehrungSperren)->isChecked();
     c.bEndgeraet = Check(EHardControl::Endgeraet)->isChecked();
     SHardRefusal refusal;
-    if (!m_page.TakeControls(c, refusal)) {
+    if (!m_hard.TakeControls(c, refusal)) {
         Refuse(refusal.eControl, refusal.strText);
         return false;
     }
@@ -256,20 +247,6 @@ void PageHardView::OnFeldbusChosen() {
 }
 
 void PageHardView::Enable() {
-    const int kind = m_page.GetFeldbusKind();
-    for (const auto& [control, widget] : m_controls) {
-        const bool visible = CPageHard::ControlVisible(control, kind);
-        const bool enabled = m_page.ControlEnabled(control);
-        widget->setVisible(visible);
-        widget->setEnabled(enabled);
-        auto range = m_companions.equal_range(control);
-        for (auto it = range.first; it != range.second; ++it) {
-            it->second->setVisible(visible);
-            it->second->setEnabled(enabled);
-        }
-    }
-}
-
-void PageHardView::Refuse(EHardControl control, const std::string& text) {
-    svx::RefuseInput(m_page.GetMainDlg(), this, Edit(control), text);
+    const int kind = m_hard.GetFeldbusKind();
+    ApplyEnabling(CPageHard::EnableTable(), LevelBit(kind), m_hard.GetLevel());
 }

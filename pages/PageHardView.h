@@ -3,26 +3,21 @@
 // buttons "Resolver justieren" and "Feldbus Anzeige".
 #pragma once
 
-#include <QWidget>
-
-#include "drivelink/PageSvx.h"
+#include "drivelink/PageSvxView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <map>
-
 class CPageHard;
 class QLabel;
 enum class EHardControl;
 
-class PageHardView : public QWidget, public CPageView {
+class PageHardView : public CPageSvxView {
     Q_OBJECT
 public:
     explicit PageHardView(CPageHard& page, QWidget* parent = nullptr);
-    ~PageHardView() override;
 
     // CPageView
     void ShowFields() override;
@@ -39,16 +34,11 @@ public:
     QLabel* AdresseLabel() const { return m_pAdresseLabel; }
 
 private:
-    template <class T> T* Control(EHardControl control) const {
-        auto it = m_controls.find(control);
-        return it == m_controls.end() ? nullptr : qobject_cast<T*>(it->second);
-    }
     void Enable();
     void FillBaud(int kind);
     void OnFeldbusChosen();
-    void Refuse(EHardControl control, const std::string& text);
 
-    CPageHard& m_page;
+    CPageHard& m_hard;
     bool m_bShowing = false;
 
     QLineEdit* m_pKennung;
@@ -56,7 +46,4 @@ private:
     QLineEdit* m_pStunden;
     QLabel* m_pAdresseLabel;
     int m_nBaudKind = -1; // which list the baud combo holds
-    // Every control that has a rule, with the widgets that go with it (labels, units).
-    std::map<EHardControl, QWidget*> m_controls;
-    std::multimap<EHardControl, QWidget*> m_companions;
 };

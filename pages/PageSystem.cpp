@@ -1,6 +1,7 @@
 #include "pages/PageSystem.h"
 
 #include "config/Config.h"
+#include "drivelink/DriveContext.h"
 #include "drivelink/InputCheck.h"
 #include "drivelink/Intelhex.h"
 #include "drivelink/Protocol.h"
@@ -101,10 +102,38 @@ void DecodeSystemBlock(const TSystemBlock& block, SSystemSettings& s) {
 
 static_assert(kSystemBlockSize == 28);
 
+namespace {
+
+#define SVX_EDIT(control)                                                                          \
+    { int(ESystemControl::control), kAlwaysVisible, CPageSystem::kEditLevels }
+constexpr SControlEnable kEnable[] = {
+    SVX_EDIT(AntriebMenge),    SVX_EDIT(AnwenderMenge),  SVX_EDIT(Links),   SVX_EDIT(Rechts),
+    SVX_EDIT(Offset),          SVX_EDIT(Ohne),           SVX_EDIT(Mit),     SVX_EDIT(Modulo),
+    SVX_EDIT(RichtungRechts),  SVX_EDIT(RichtungLinks),  SVX_EDIT(Einheit), SVX_EDIT(Zeit),
+    SVX_EDIT(AnwenderEinheit), SVX_EDIT(AntriebEinheit),
+};
+#undef SVX_EDIT
+
+} // namespace
+
+std::span<const SControlEnable> CPageSystem::EnableTable() {
+    return kEnable;
+}
+
+bool CPageSystem::LockedByModulo(ESystemControl control) {
+    return control == ESystemControl::Mit || control == ESystemControl::AnwenderEinheit ||
+           control == ESystemControl::AntriebEinheit;
+}
+
 CPageSystem::CPageSystem() {
     AddPair(m_settings);
     EncodeSystemBlock(m_settings.Edited(), m_abBlock);
     m_Umrechnung.Recompute(m_settings.Edited());
+}
+
+void CPageSystem::Attach(CDriveContext& context) {
+    CEditPageSvx::Attach(context);
+    context.SetUmrechnung(&m_Umrechnung);
 }
 
 void CPageSystem::SetEdited(const SSystemSettings& s) {

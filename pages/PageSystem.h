@@ -39,8 +39,24 @@ struct SSystemControls {
     std::optional<std::string> strOffset;
 };
 
-// Which control refused its input, and the message to show.
-enum class ESystemControl { None, AntriebMenge, AnwenderMenge, Links, Rechts, Offset };
+// The controls of the page; a refusal names the one that refused its input.
+enum class ESystemControl {
+    None,
+    AntriebMenge,
+    AnwenderMenge,
+    Links,
+    Rechts,
+    Offset,
+    Ohne,
+    Mit,
+    Modulo,
+    RichtungRechts,
+    RichtungLinks,
+    Einheit,
+    Zeit,
+    AnwenderEinheit,
+    AntriebEinheit,
+};
 struct SSystemRefusal {
     ESystemControl eControl = ESystemControl::None;
     std::string strText;
@@ -56,7 +72,8 @@ public:
 
     CPageSystem();
 
-    // CPageSvx
+    // CPageSvx. Attaching makes this page's conversion the context's.
+    void Attach(CDriveContext& context) override;
     unsigned GetTitleId() override { return kTitleId; }
     bool Notify(uint32_t value) override;
     uint32_t ExchangeRecord(CIntelHex& rec) override;
@@ -85,8 +102,11 @@ public:
     bool TakeControls(const SSystemControls& c, SSystemRefusal& refusal);
     // Enabling: every setting control at levels 0, 4, 5; "mit" and the two "Umrechnung"
     // unit combos only while the modulo bit is clear.
-    bool CanEdit() const { return (kEditLevels >> (GetLevel() & 31)) & 1; }
+    bool CanEdit() const { return (kEditLevels & LevelBit(GetLevel())) != 0; }
     bool CanEditUnits() const { return CanEdit() && !IsModulo(); }
+    static std::span<const SControlEnable> EnableTable();
+    // The controls that are also locked while the axis is a modulo axis.
+    static bool LockedByModulo(ESystemControl control);
 
     // Leaving the page, "&Save", a file load and restore run the framework's steps
     // (CEditPageSvx): the settings are written above level 3.

@@ -1,7 +1,7 @@
 #include "pages/PageSystemView.h"
 
+#include "drivelink/RefusalView.h"
 #include "pages/PageSystem.h"
-#include "pages/RefusalView.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -25,7 +25,8 @@ template <size_t N> QComboBox* MakeCombo(const std::array<const char*, N>& names
 
 } // namespace
 
-PageSystemView::PageSystemView(CPageSystem& page, QWidget* parent) : QWidget(parent), m_page(page) {
+PageSystemView::PageSystemView(CPageSystem& page, QWidget* parent)
+    : CPageSvxView(page, parent), m_system(page) {
     m_pOhne = new QRadioButton(QStringLiteral("ohne"));
     m_pMit = new QRadioButton(QStringLiteral("mit"));
     m_pModulo = new QCheckBox(QStringLiteral("Rundachse/Modulo"));
@@ -111,18 +112,31 @@ PageSystemView::PageSystemView(CPageSystem& page, QWidget* parent) : QWidget(par
             if (edit->isModified() && !svx::RefusalShown()) OnUnitsChanged();
         });
 
-    m_page.SetView(this);
-    ShowFields();
-}
-
-PageSystemView::~PageSystemView() {
-    if (m_page.GetView() == this) m_page.SetView(nullptr);
+    const std::pair<ESystemControl, QWidget*> controls[] = {
+        {ESystemControl::AntriebMenge, m_pAntriebMenge},
+        {ESystemControl::AnwenderMenge, m_pAnwenderMenge},
+        {ESystemControl::Links, m_pEndLinks},
+        {ESystemControl::Rechts, m_pEndRechts},
+        {ESystemControl::Offset, m_pOffset},
+        {ESystemControl::Ohne, m_pOhne},
+        {ESystemControl::Mit, m_pMit},
+        {ESystemControl::Modulo, m_pModulo},
+        {ESystemControl::RichtungRechts, m_pRechts},
+        {ESystemControl::RichtungLinks, m_pLinks},
+        {ESystemControl::Einheit, m_pEinheit},
+        {ESystemControl::Zeit, m_pZeit},
+        {ESystemControl::AnwenderEinheit, m_pAnwenderEinheit},
+        {ESystemControl::AntriebEinheit, m_pAntriebEinheit},
+    };
+    for (const auto& [id, widget] : controls)
+        Register(id, widget);
+    Bind();
 }
 
 void PageSystemView::ShowFields() {
     m_bShowing = true;
-    const SSystemSettings& s = m_page.Edited();
-    const CUmrechnung& u = m_page.Umrechnung();
+    const SSystemSettings& s = m_system.Edited();
+    const CUmrechnung& u = m_system.Umrechnung();
     (s[kAchse] & 1 ? m_pOhne : m_pMit)->setChecked(true);
     m_pModulo->setChecked(s[kAchse] & 2);
     (s[kRichtung] == 1 ? m_pRechts : m_pLinks)->setChecked(true);
@@ -158,13 +172,13 @@ bool PageSystemView::TakeFields() {
     if (m_pEndRechts->isModified()) c.strRechts = m_pEndRechts->text().toStdString();
     if (m_pOffset->isModified()) c.strOffset = m_pOffset->text().toStdString();
     SSystemRefusal refusal;
-    if (!m_page.TakeControls(c, refusal)) {
+    if (!m_system.TakeControls(c, refusal)) {
         Refuse(refusal.eControl, refusal.strText);
         return false;
     }
     // The display unit may have been replaced by the rule.
-    if (m_pEinheit->currentIndex() != m_page.Edited()[kEinheit])
-        m_pEinheit->setCurrentIndex(m_page.Edited()[kEinheit]);
+    if (m_pEinheit->currentIndex() != m_system.Edited()[kEinheit])
+        m_pEinheit->setCurrentIndex(m_system.Edited()[kEinheit]);
     return true;
 }
 
@@ -174,37 +188,10 @@ void PageSystemView::OnUnitsChanged() {
 }
 
 void PageSystemView::Enable() {
-    const bool edit = m_page.CanEdit();
-    const bool units = edit && !m_pModulo->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             m_pOhne, m_pModulo, m_pRechts, m_pLinks, m_pEinheit, m_pZeit, m_pEndLinks,
-             m_pEndRechts, m_pOffset, m_pAnwenderMenge, m_pAntriebMenge})
-        w->setEnabled(edit);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{m_pMit, m_pAnwenderEinheit, m_pAntriebEinheit})
-        w->setEnabled(units);
-}
-
-void PageSystemView::Refuse(ESystemControl control, const std::string& text) {
-    QLineEdit* field = nullptr;
-    switch (control) {
-    case ESystemControl::AntriebMenge:
-        field = m_pAntriebMenge;
-        break;
-    case ESystemControl::AnwenderMenge:
-        field = m_pAnwenderMenge;
-        break;
-    case ESystemControl::Links:
-        field = m_pEndLinks;
-        break;
-    case ESystemControl::Rechts:
-        field = m_pEndRechts;
-        break;
-    case ESystemControl::Offset:
-        field = m_pOffset;
-        break;
-    case ESystemControl::None:
-        break;
-    }
-    svx::RefuseInput(m_page.GetMainDlg(), this, field, text);
+    ApplyEnabling(CPageSystem::EnableTable(), kAlwaysVisible, m_system.GetLevel());
+    // A modulo axis has no "mit" and keeps its units; the box as ticked now decides.
+    if (m_pModulo->isChecked())
+        for (ESystemControl id :
+             {ESystemControl::Mit, ESystemControl::AnwenderEinheit, ESystemControl::AntriebEinheit})
+            Control<QWidget>(id)->setEnabled(false);
 }

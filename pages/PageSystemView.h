@@ -2,9 +2,7 @@
 // read left to right as "that many user units / that many drive units".
 #pragma once
 
-#include <QWidget>
-
-#include "drivelink/PageSvx.h"
+#include "drivelink/PageSvxView.h"
 
 class CPageSystem;
 class QCheckBox;
@@ -14,11 +12,10 @@ class QLineEdit;
 class QRadioButton;
 enum class ESystemControl;
 
-class PageSystemView : public QWidget, public CPageView {
+class PageSystemView : public CPageSvxView {
     Q_OBJECT
 public:
     explicit PageSystemView(CPageSystem& page, QWidget* parent = nullptr);
-    ~PageSystemView() override;
 
     // CPageView
     void ShowFields() override;
@@ -44,9 +41,8 @@ private:
     void Enable();
     // A unit changed: the positions are shown again in the new units.
     void OnUnitsChanged();
-    void Refuse(ESystemControl control, const std::string& text);
 
-    CPageSystem& m_page;
+    CPageSystem& m_system;
     bool m_bShowing = false;
 
     QRadioButton* m_pOhne;

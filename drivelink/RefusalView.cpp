@@ -1,4 +1,4 @@
-#include "pages/RefusalView.h"
+#include "drivelink/RefusalView.h"
 
 #include "drivelink/SvxHost.h"
 #include "drivelink/UiHost.h"

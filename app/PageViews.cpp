@@ -1,0 +1,71 @@
+#include "app/PageViews.h"
+
+#include "drivelink/PageMainView.h"
+#include "drivelink/PolledPageSvx.h"
+#include "pages/PageHard.h"
+#include "pages/PageHardView.h"
+#include "pages/PageSystem.h"
+#include "pages/PageSystemView.h"
+
+#include <QWidget>
+
+#include <array>
+
+namespace {
+
+// The window of a page whose own window has not been built yet.
+class CEmptyPageView : public QWidget, public CPageView {
+public:
+    CEmptyPageView(CPageSvx& page, QWidget* parent) : QWidget(parent), m_page(page) {
+        m_page.SetView(this);
+    }
+    ~CEmptyPageView() override {
+        if (m_page.GetView() == this) m_page.SetView(nullptr);
+    }
+    void ShowFields() override {}
+    bool TakeFields() override { return true; }
+
+private:
+    CPageSvx& m_page;
+};
+
+// The registry pairs each page with its view class; a page of another class (a fault of the
+// tables) gets no view rather than a wrong one.
+template <class Page, class View> QWidget* Make(CPageSvx& page, QWidget* parent) {
+    auto* typed = dynamic_cast<Page*>(&page);
+    return typed ? new View(*typed, parent) : nullptr;
+}
+
+struct SViewEntry {
+    EPage page;
+    QWidget* (*create)(CPageSvx& page, QWidget* parent);
+};
+
+constexpr SViewEntry kViews[] = {
+    {kPageSetup, Make<CPageMain, CPageMainView>},
+    {kPageService, Make<CPageHard, PageHardView>},
+    {kPageSystem, Make<CPageSystem, PageSystemView>},
+};
+
+struct SMonitorViewEntry {
+    CSvxHost::EMonitor monitor;
+    QWidget* (*create)(CPolledPageSvx& page, QWidget* parent);
+};
+
+// No monitor shows anything of its own yet.
+constexpr std::array<SMonitorViewEntry, 0> kMonitorViews{};
+
+} // namespace
+
+QWidget* CreatePageView(EPage index, CPageSvx& page, QWidget* parent) {
+    for (const SViewEntry& e : kViews)
+        if (e.page == index)
+            if (QWidget* view = e.create(page, parent)) return view;
+    return new CEmptyPageView(page, parent);
+}
+
+QWidget* CreateMonitorView(CSvxHost::EMonitor monitor, CPolledPageSvx& page, QWidget* parent) {
+    for (const SMonitorViewEntry& e : kMonitorViews)
+        if (e.monitor == monitor) return e.create(page, parent);
+    return nullptr;
+}
