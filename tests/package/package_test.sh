@@ -47,17 +47,22 @@ echo "Package: $(basename "$deb")"
 dpkg-deb -f "$deb" Depends | grep -q "libqt6widgets6" ||
     fail "the dependencies were not computed: $(dpkg-deb -f "$deb" Depends)"
 
-unpacked=$(mktemp -d "$build.unpacked.XXXXXX")
+# Everything of one run in one folder beside the build, gone at the end: the unpacked tree, the
+# simulator's link, the saved file, and the temporary folder (lintian leaves files in it).
+work=$(mktemp -d "$build.check.XXXXXX")
+root=$work/root
+mkdir "$work/tmp"
+export TMPDIR=$work/tmp
 sim_pid=""
 cleanup() {
     if [ -n "$sim_pid" ]; then
         kill -TERM "$sim_pid" 2>/dev/null || true
         wait "$sim_pid" 2>/dev/null || true
     fi
-    rm -rf "$unpacked"
+    rm -rf "$work"
 }
 trap cleanup EXIT
-dpkg-deb -x "$deb" "$unpacked"
+dpkg-deb -x "$deb" "$root"
 
 app_id=de.pendravisor.Pendravisor
 for file in usr/bin/pendravisor usr/bin/pendravisor-sim \
@@ -67,33 +72,32 @@ for file in usr/bin/pendravisor usr/bin/pendravisor-sim \
     usr/share/icons/hicolor/256x256/apps/pendravisor.png \
     usr/share/man/man1/pendravisor.1.gz usr/share/man/man1/pendravisor-sim.1.gz \
     usr/share/doc/pendravisor/copyright usr/share/doc/pendravisor/changelog.gz; do
-    [ -f "$unpacked/$file" ] || fail "the package lacks /$file"
+    [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
 
 # The unpacked program, without a display and away from the user's settings.
 run() {
-    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= PENDRAVISOR_INI="$unpacked/test.ini" "$@"
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= PENDRAVISOR_INI="$work/test.ini" "$@"
 }
-version=$(run "$unpacked/usr/bin/pendravisor" --version) || fail "pendravisor --version failed"
+version=$(run "$root/usr/bin/pendravisor" --version) || fail "pendravisor --version failed"
 echo "$version"
 [[ "$deb" == *"_${version#pendravisor }_$arch.deb" ]] ||
     fail "the package name does not carry the program version ($version)"
 
-"$unpacked/usr/bin/pendravisor-sim" --link "$unpacked/bus" --store-delay 0 \
-    </dev/null >"$unpacked/sim.out" 2>&1 &
+"$root/usr/bin/pendravisor-sim" --link "$work/bus" </dev/null >"$work/sim.out" 2>&1 &
 sim_pid=$!
 for _ in $(seq 100); do
-    [ -e "$unpacked/bus" ] && break
+    [ -e "$work/bus" ] && break
     kill -0 "$sim_pid" 2>/dev/null || break
     sleep 0.05
 done
-[ -e "$unpacked/bus" ] || fail "pendravisor-sim did not start: $(cat "$unpacked/sim.out")"
+[ -e "$work/bus" ] || fail "pendravisor-sim did not start: $(cat "$work/sim.out")"
 code=0
-run "$unpacked/usr/bin/pendravisor" -s "$unpacked/probe.mkd" "$unpacked/bus" 2>"$unpacked/batch.err" ||
-    code=$?
-[ "$code" -eq 0 ] || fail "batch save ended with $code: $(cat "$unpacked/batch.err")"
-grep -q $'^\\[System\\]\r$' "$unpacked/probe.mkd" && grep -q $'^Konfigurator=pendravisor\r$' \
-    "$unpacked/probe.mkd" || fail "the saved file lacks its sections: $(head -c 300 "$unpacked/probe.mkd")"
+run "$root/usr/bin/pendravisor" -s "$work/probe.mkd" "$work/bus" 2>"$work/batch.err" || code=$?
+[ "$code" -eq 0 ] || fail "batch save ended with $code: $(cat "$work/batch.err")"
+grep -q $'^\\[System\\]\r$' "$work/probe.mkd" &&
+    grep -q $'^Konfigurator=pendravisor\r$' "$work/probe.mkd" ||
+    fail "the saved file lacks its sections: $(head -c 300 "$work/probe.mkd")"
 echo "Batch save against the unpacked simulator: exit status 0"
 
 start=$SECONDS
@@ -104,7 +108,7 @@ grep -v "running with root privileges" <<<"$findings" || true
 echo "lintian: no errors or warnings"
 elapsed $start
 
-desktop-file-validate "$unpacked/usr/share/applications/$app_id.desktop" ||
+desktop-file-validate "$root/usr/share/applications/$app_id.desktop" ||
     fail "desktop-file-validate"
-appstreamcli validate-tree --no-net "$unpacked" || fail "appstreamcli validate-tree"
+appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree"
 echo "desktop-file-validate and appstreamcli: valid"
