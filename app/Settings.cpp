@@ -11,17 +11,6 @@ using namespace svx::settings;
 
 namespace {
 
-// The leading decimal number of a value (with an optional sign), as the profile's integer
-// read gives it; def when the key is missing.
-long long ReadInt(const CProfileDoc& doc, const char* section, const char* key, long long def) {
-    if (!doc.HasKey(section, key)) return def;
-    std::string v = doc.GetValue(section, key, "");
-    const char* p = v.c_str();
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    return std::strtoll(p, nullptr, 10);
-}
-
 std::string EnvOr(const char* name, const std::string& def) {
     const char* v = std::getenv(name);
     return v && *v ? std::string(v) : def;
@@ -39,10 +28,10 @@ std::string CSettings::DefaultPath() {
 
 bool CSettings::ReadFrom(CProfileDoc& doc) {
     bool added = false;
-    m_nOptions = uint32_t(ReadInt(doc, kAntrieb, kOptions, 0));
-    m_nHardware = uint32_t(ReadInt(doc, kAntrieb, kHardware, 0));
-    m_nIoBus = int(ReadInt(doc, kAntrieb, kIoBus, 0));
-    m_n3IOs = int(ReadInt(doc, kAntrieb, k3IOs, 0));
+    m_nOptions = doc.GetInt(kAntrieb, kOptions, 0);
+    m_nHardware = doc.GetInt(kAntrieb, kHardware, 0);
+    m_nIoBus = int(doc.GetInt(kAntrieb, kIoBus, 0));
+    m_n3IOs = int(doc.GetInt(kAntrieb, k3IOs, 0));
 
     m_strPort = doc.GetValue(kCom, kComNr, "");
     if (m_strPort.empty()) {
@@ -60,12 +49,9 @@ bool CSettings::ReadFrom(CProfileDoc& doc) {
         doc.WriteString(kSystem, kHelpFile, m_strHelpFile.c_str());
         added = true;
     }
-    // -1, also as 4294967295, means the period was never set.
-    long long period = ReadInt(doc, kSystem, kPeriod, -1);
-    if (period == -1 || period == 0xFFFFFFFFLL)
-        m_nPeriod = uint32_t(std::atoi(svx::LoadString(118)));
-    else
-        m_nPeriod = uint32_t(period);
+    // -1, also as 4294967295, means the period was never set; so does an empty value.
+    uint32_t period = doc.GetInt(kSystem, kPeriod, -1);
+    m_nPeriod = period == 0xFFFFFFFFu ? uint32_t(std::atoi(svx::LoadString(118))) : period;
     return added;
 }
 

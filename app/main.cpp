@@ -2,8 +2,8 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 #include <QSocketNotifier>
+#include <QTranslator>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
 
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("Pendravisor");
+    QApplication::setDesktopFileName(SVX_APP_ID);
     // The whole program speaks German, the toolkit's own dialogs (file choice, buttons) too.
     QTranslator qtGerman;
     if (qtGerman.load(QLocale(QLocale::German), "qtbase", "_",

@@ -19,8 +19,13 @@ void PutUtf8(std::string& out, uint32_t cp) {
     } else if (cp < 0x800) {
         out.push_back(char(0xC0 | (cp >> 6)));
         out.push_back(char(0x80 | (cp & 0x3F)));
-    } else {
+    } else if (cp < 0x10000) {
         out.push_back(char(0xE0 | (cp >> 12)));
+        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (cp >> 18)));
+        out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
         out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
         out.push_back(char(0x80 | (cp & 0x3F)));
     }
@@ -80,6 +85,46 @@ std::string Utf8ToCp1252(std::string_view utf8) {
         }
         if (cp >= 0x80 && cp <= 0x9F && mapped == '?') mapped = '?';
         out.push_back(mapped);
+    }
+    return out;
+}
+
+std::string Utf16LeToUtf8(std::string_view utf16le) {
+    std::string out;
+    out.reserve(utf16le.size() / 2);
+    auto unit = [&](size_t i) {
+        return uint32_t(uint8_t(utf16le[i])) | uint32_t(uint8_t(utf16le[i + 1])) << 8;
+    };
+    for (size_t i = 0; i + 1 < utf16le.size(); i += 2) {
+        uint32_t cp = unit(i);
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < utf16le.size()) {
+            uint32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                PutUtf8(out, 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        PutUtf8(out, cp >= 0xD800 && cp <= 0xDFFF ? 0xFFFD : cp);
+    }
+    return out;
+}
+
+std::string Utf8ToUtf16Le(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size() * 2);
+    auto put = [&](uint32_t unit) {
+        out.push_back(char(unit & 0xFF));
+        out.push_back(char(unit >> 8));
+    };
+    for (size_t i = 0; i < utf8.size();) {
+        uint32_t cp = NextCodePoint(utf8, i);
+        if (cp >= 0x10000 && cp <= 0x10FFFF) {
+            put(0xD800 + ((cp - 0x10000) >> 10));
+            put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            put(cp > 0xFFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? 0xFFFD : cp);
+        }
     }
     return out;
 }

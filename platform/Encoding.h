@@ -10,5 +10,8 @@ namespace svx {
 std::string Cp1252ToUtf8(std::string_view cp1252);
 // Characters that Windows-1252 cannot hold become '?', as the Windows conversion does.
 std::string Utf8ToCp1252(std::string_view utf8);
+// Profile files saved "as Unicode" are UTF-16LE; a lone surrogate becomes U+FFFD.
+std::string Utf16LeToUtf8(std::string_view utf16le);
+std::string Utf8ToUtf16Le(std::string_view utf8);
 
 } // namespace svx

@@ -15,6 +15,8 @@ namespace {
 constexpr size_t npos = std::string::npos;
 // Profile files are a few kilobytes; anything this large is some other file picked by mistake.
 constexpr size_t kMaxFileBytes = 64u << 20;
+// What an editor's "save as Unicode" puts in front of a UTF-16LE file.
+constexpr char kUtf16Bom[] = "\xFF\xFE";
 
 // Upper case of a Windows-1252 character: ASCII, the Latin-1 letters and the few letters of
 // 0x80..0x9F, so "GERÄTEKENNUNG" finds "Gerätekennung" as it does on Windows.
@@ -89,6 +91,7 @@ mode_t NewFileMode() {
 
 bool CProfileDoc::Load(const std::string& path) {
     m_lines.clear();
+    m_bUtf16 = false;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT;
     std::string bytes;
@@ -118,37 +121,75 @@ bool CProfileDoc::Load(const std::string& path) {
 
 void CProfileDoc::SetBytes(const std::string& bytes) {
     m_lines.clear();
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-        size_t nl = bytes.find('\n', pos);
-        size_t end = nl == npos ? bytes.size() : nl;
-        std::string_view line(bytes.data() + pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        pos = nl == npos ? bytes.size() : nl + 1;
-
-        SLine l{EKind::Other, {}, {}, std::string(line)};
-        std::string_view t = Trim(line);
-        if (!t.empty() && t.front() == '[') {
-            size_t close = t.find(']');
-            l.kind = EKind::Section;
-            l.name = Trim(t.substr(1, close == npos ? npos : close - 1));
-        } else if (!t.empty() && t.front() != ';') {
-            size_t eq = t.find('=');
-            if (eq != npos) {
-                l.kind = EKind::Key;
-                l.name = Trim(t.substr(0, eq));
-                l.value = Trim(t.substr(eq + 1));
-            }
+    m_bUtf16 = bytes.size() >= 2 && bytes.compare(0, 2, kUtf16Bom) == 0;
+    // A line ends at LF, at CR, or at CR LF, in bytes or in UTF-16 code units. A run of CRs
+    // before an LF is one line end: that is what CR LF becomes after a second text-mode
+    // conversion. An odd byte at the end of a UTF-16 file is no character and is dropped.
+    const size_t unit = m_bUtf16 ? 2 : 1;
+    const size_t end = m_bUtf16 ? bytes.size() & ~size_t(1) : bytes.size();
+    auto at = [&](size_t i) -> char { return unit == 1 || bytes[i + 1] == 0 ? bytes[i] : '\x01'; };
+    size_t pos = m_bUtf16 ? 2 : 0;
+    while (pos < end) {
+        size_t stop = pos;
+        while (stop < end && at(stop) != '\r' && at(stop) != '\n')
+            stop += unit;
+        size_t next = stop;
+        if (next < end) {
+            while (next < end && at(next) == '\r')
+                next += unit;
+            if (next < end && at(next) == '\n')
+                next += unit;
+            else
+                next = stop + unit; // CRs not followed by LF: each ends a line
         }
-        m_lines.push_back(std::move(l));
+        std::string raw = bytes.substr(pos, stop - pos);
+        std::string text = m_bUtf16 ? svx::Utf16LeToUtf8(raw) : std::string();
+        AddLine(m_bUtf16 ? std::string_view(text) : std::string_view(raw), raw,
+                bytes.substr(stop, next - stop));
+        pos = next;
     }
 }
 
+void CProfileDoc::AddLine(std::string_view text, std::string raw, std::string eol) {
+    // text is Windows-1252, or UTF-8 for a UTF-16 file; the marks that give a line its kind
+    // are ASCII in both.
+    SLine l{EKind::Other, {}, {}, std::move(raw), std::move(eol)};
+    std::string_view t = Trim(text);
+    if (t.empty()) {
+        l.kind = EKind::Blank;
+    } else if (t.front() == '[') {
+        size_t close = t.find(']');
+        l.kind = EKind::Section;
+        l.name = Trim(t.substr(1, close == npos ? npos : close - 1));
+    } else if (t.front() != ';') {
+        size_t eq = t.find('=');
+        if (eq != npos) {
+            l.kind = EKind::Key;
+            l.name = Trim(t.substr(0, eq));
+            l.value = Trim(t.substr(eq + 1));
+        }
+    }
+    if (m_bUtf16) {
+        // Seen as the Windows-1252 functions see it; a name with a character that has no
+        // Windows-1252 form can be listed but never named.
+        std::string name = svx::Utf8ToCp1252(l.name);
+        l.bExact = svx::Cp1252ToUtf8(name) == l.name;
+        l.name = std::move(name);
+        l.value = svx::Utf8ToCp1252(l.value);
+    }
+    m_lines.push_back(std::move(l));
+}
+
+std::string CProfileDoc::Encode(const std::string& cp1252) const {
+    return m_bUtf16 ? svx::Utf8ToUtf16Le(svx::Cp1252ToUtf8(cp1252)) : cp1252;
+}
+
 std::string CProfileDoc::Bytes() const {
-    std::string out;
-    for (const SLine& l : m_lines) {
-        out += l.raw;
-        out += "\r\n";
+    std::string out = m_bUtf16 ? kUtf16Bom : "";
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        out += m_lines[i].raw;
+        // A last line without a line end gets one once a line follows it.
+        out += m_lines[i].eol.empty() && i + 1 < m_lines.size() ? Encode("\r\n") : m_lines[i].eol;
     }
     return out;
 }
@@ -198,7 +239,9 @@ bool CProfileDoc::Save(const std::string& path) const {
 
 size_t CProfileDoc::FindSection(const std::string& name) const {
     for (size_t i = 0; i < m_lines.size(); ++i)
-        if (m_lines[i].kind == EKind::Section && SameName(m_lines[i].name, name)) return i;
+        if (m_lines[i].kind == EKind::Section && m_lines[i].bExact &&
+            SameName(m_lines[i].name, name))
+            return i;
     return npos;
 }
 
@@ -212,7 +255,8 @@ size_t CProfileDoc::SectionEnd(size_t header) const {
 size_t CProfileDoc::FindKey(size_t header, const std::string& key) const {
     size_t end = SectionEnd(header);
     for (size_t i = header + 1; i < end; ++i)
-        if (m_lines[i].kind == EKind::Key && SameName(m_lines[i].name, key)) return i;
+        if (m_lines[i].kind == EKind::Key && m_lines[i].bExact && SameName(m_lines[i].name, key))
+            return i;
     return npos;
 }
 
@@ -251,6 +295,14 @@ std::string CProfileDoc::GetValue(const char* section, const char* key, const ch
     std::string out;
     GetString(section, key, def, out, SIZE_MAX);
     return out;
+}
+
+unsigned CProfileDoc::GetInt(const char* section, const char* key, int def) const {
+    std::string text;
+    if (!section || !key || GetString(section, key, "", text, SIZE_MAX) == 0) return unsigned(def);
+    char* end = nullptr;
+    long long n = std::strtoll(text.c_str(), &end, 10);
+    return end == text.c_str() ? 0u : unsigned(n);
 }
 
 bool CProfileDoc::HasKey(const char* section, const char* key) const {
@@ -296,19 +348,21 @@ bool CProfileDoc::WriteString(const char* section, const char* key, const char* 
         // The key keeps the spelling it has in the file.
         SLine& l = m_lines[line];
         l.value = Trim(v);
-        l.raw = l.name + "=" + v;
+        l.raw = Encode(l.name + "=" + v); // its line end stays as it was
         return true;
     }
-    SLine entry{EKind::Key, std::string(Trim(k)), std::string(Trim(v)), k + "=" + v};
+    const std::string crlf = Encode("\r\n");
+    SLine entry{EKind::Key, std::string(Trim(k)), std::string(Trim(v)), Encode(k + "=" + v), crlf};
     if (h == npos) {
-        m_lines.push_back(SLine{EKind::Section, std::string(Trim(sect)), {}, "[" + sect + "]"});
+        m_lines.push_back(
+            SLine{EKind::Section, std::string(Trim(sect)), {}, Encode("[" + sect + "]"), crlf});
         m_lines.push_back(std::move(entry));
         return true;
     }
     // Behind the last non-blank line of the section, so blank lines before the next
     // section stay where they are.
     size_t at = SectionEnd(h);
-    while (at > h + 1 && Trim(m_lines[at - 1].raw).empty())
+    while (at > h + 1 && m_lines[at - 1].kind == EKind::Blank)
         --at;
     m_lines.insert(m_lines.begin() + std::ptrdiff_t(at), std::move(entry));
     return true;
@@ -337,12 +391,7 @@ unsigned GetPrivateProfileInt(const char* section, const char* key, int def,
                               const std::string& path) {
     CProfileDoc doc;
     doc.Load(path);
-    if (!section || !key || !doc.HasKey(section, key)) return unsigned(def);
-    // The leading number; a signed value comes back as its 32-bit pattern (-1 as 0xFFFFFFFF).
-    std::string text = doc.GetValue(section, key);
-    char* end = nullptr;
-    long long n = std::strtoll(text.c_str(), &end, 10);
-    return end == text.c_str() ? 0u : unsigned(n);
+    return doc.GetInt(section, key, def);
 }
 
 } // namespace svx

@@ -1,6 +1,9 @@
 # Installs with apt-get only the Debian packages that are missing. Sourced by the scripts.
 svx_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev
   libbenchmark-dev qt6-translations-l10n)
+# What the tests need beyond the build: the Debian package check builds the package and runs
+# the distribution's checkers on it.
+svx_test_packages=(dpkg-dev file binutils lintian desktop-file-utils appstream)
 
 svx_install_deps() {
     local missing=() p

@@ -17,6 +17,7 @@
 #include "drivelink/UiHost.h"
 #include "pages/PageHard.h"
 #include "pages/PageSystem.h"
+#include "platform/Encoding.h"
 #include "sim/SimBus.h"
 
 namespace fs = std::filesystem;
@@ -297,6 +298,37 @@ TEST_F(BatchTest, FileFromAnotherProgramLoadsWithDefaultsAfterYes) {
     EXPECT_EQ(no.messages[0], "Fehler beim Laden der Konfiguration aufgetreten!");
     EXPECT_FALSE(second.HasFile());
     EXPECT_EQ(second.ConfigFile(), "");
+}
+
+// Another tool converted the line ends of a saved file (CR only, or CR LF once more to CR CR LF)
+// or saved it as Unicode: it loads with the same values as the file the program wrote.
+TEST_F(BatchTest, FileConvertedByAnotherToolLoadsTheSameValues) {
+    auto drive = Drive("a", kDriveAParameters);
+    ASSERT_EQ(RunBatch("-s " + File("a.mkd") + " " + drive->Pty()).code, 0);
+    const std::string saved = ReadBytes(File("a.mkd"));
+    auto lineEnds = [&saved](const std::string& eol) {
+        std::string out;
+        for (size_t pos = 0, nl; (nl = saved.find("\r\n", pos)) != std::string::npos; pos = nl + 2)
+            out += saved.substr(pos, nl - pos) + eol;
+        return out;
+    };
+    // Loaded offline (every section is taken) and saved anew: what the pages hold.
+    auto loadedAndSaved = [this](const std::string& bytes, const std::string& name) {
+        WriteBytes(File(name), bytes);
+        CSvxApp app;
+        CScriptUi ui;
+        app.Dlg().SetUi(&ui);
+        EXPECT_TRUE(app.LoadFile(File(name))) << name;
+        EXPECT_TRUE(ui.questions.empty() && ui.messages.empty()) << name; // no version question
+        EXPECT_TRUE(app.SaveFile(File("wieder-" + name)));
+        return WithoutSaveDate(ReadBytes(File("wieder-" + name)));
+    };
+    const std::string original = loadedAndSaved(saved, "original.mkd");
+    ASSERT_NE(original.find("EndschalterLinks=-5000"), std::string::npos) << original;
+    EXPECT_EQ(loadedAndSaved(lineEnds("\r"), "cr.mkd"), original);
+    EXPECT_EQ(loadedAndSaved(lineEnds("\r\r\n"), "crcrlf.mkd"), original);
+    const std::string unicode = svx::Utf8ToUtf16Le(svx::Cp1252ToUtf8(saved));
+    EXPECT_EQ(loadedAndSaved("\xFF\xFE" + unicode, "unicode.mkd"), original);
 }
 
 // Nobody picks a drive on a bus of several: the question goes to stderr, and the job refuses

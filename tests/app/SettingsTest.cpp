@@ -59,6 +59,7 @@ TEST_F(SettingsTest, StoredValuesAndTheirRules) {
         {"SV955", "-1", "SV955", 600},
         {"/dev/ttyUSB0", "4294967295", "/dev/ttyUSB0", 600},
         {"COM1", "0", "COM1", 0},
+        {"COM4", "", "COM4", 600}, // an empty number is a missing one
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.comnr);

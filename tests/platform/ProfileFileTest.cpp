@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,6 +24,16 @@ std::string ReadBytes(const fs::path& p) {
 
 void WriteBytes(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// A file "saved as Unicode": the byte order mark, then UTF-16LE.
+std::string Utf16(std::u16string_view text) {
+    std::string out = "\xFF\xFE";
+    for (char16_t c : text) {
+        out.push_back(char(c & 0xFF));
+        out.push_back(char(c >> 8));
+    }
+    return out;
 }
 
 class TempDir {
@@ -91,6 +102,91 @@ TEST(ProfileFile, ReadsWithTheWindowsSemantics) {
     }
 }
 
+// Files as other tools leave them (line ends converted, saved as Unicode, empty numbers) and
+// their neighbours: what Windows gives for each, a read's text and count, or a write's bytes.
+TEST(ProfileFile, FilesFromOtherToolsGiveWhatWindowsGives) {
+    using Op = std::function<std::string(CProfileDoc&)>;
+    auto read = [](const char* section, const char* key, const char* def, size_t size = 256) -> Op {
+        return [=](CProfileDoc& doc) {
+            std::string out;
+            size_t n = doc.GetString(section, key, def, out, size);
+            return out + "|" + std::to_string(n);
+        };
+    };
+    auto readInt = [](const char* section, const char* key, int def) -> Op {
+        return [=](CProfileDoc& doc) { return std::to_string(doc.GetInt(section, key, def)); };
+    };
+    auto write = [](const char* section, const char* key, const char* value) -> Op {
+        return [=](CProfileDoc& doc) {
+            doc.WriteString(section, key, value);
+            return doc.Bytes();
+        };
+    };
+    const Op achse = read("System", "Achse", "Rund");
+    const std::string crOnly = "[System]\rAchse=Linear\r[COM]\rCOMNR=2\r";
+    const std::string twice = "[System]\r\nAchse=Linear\r\n[SYSTEM]\r\nAchse=Rund\r\n";
+    const std::string unicode = Utf16(u"[System]\r\nAchse=Linear\r\n");
+    struct Case {
+        const char* what;
+        std::string file;
+        Op op;
+        std::string result;
+    } cases[] = {
+        {"CR LF", "[System]\r\nAchse=Linear\r\n", achse, "Linear|6"},
+        {"LF", "[System]\nAchse=Linear\n", achse, "Linear|6"},
+        {"CR CR LF", "[System]\r\r\nAchse=Linear\r\r\n", achse, "Linear|6"},
+        {"CR", "[System]\rAchse=Linear\r", achse, "Linear|6"},
+        {"LF CR", "[System]\n\rAchse=Linear\n\r", achse, "Linear|6"},
+        {"CR, no line end at the end", "[Version]\rVersion=3, 0, 0, 0",
+         read("Version", "Version", ""), "3, 0, 0, 0|10"},
+        {"quoted value, buffer fits exactly", "[S]\r\nZitat=\"abc\"\r\n", read("S", "Zitat", "", 4),
+         "abc|3"},
+        {"first of two sections", twice, read("system", "ACHSE", "x"), "Linear|6"},
+        {"first of two sections written", twice, write("system", "achse", "Rund"),
+         "[System]\r\nAchse=Rund\r\n[SYSTEM]\r\nAchse=Rund\r\n"},
+
+        {"CR CR LF: changed in place", "[System]\r\r\nAchse=Linear\r\r\n",
+         write("System", "Achse", "Rund"), "[System]\r\r\nAchse=Rund\r\r\n"},
+        {"CR: changed in place", crOnly, write("System", "Achse", "Rund"),
+         "[System]\rAchse=Rund\r[COM]\rCOMNR=2\r"},
+        {"CR: new key at the end of its section", crOnly, write("System", "Neu", "1"),
+         "[System]\rAchse=Linear\rNeu=1\r\n[COM]\rCOMNR=2\r"},
+        {"CR: deleting the first section keeps the next", crOnly, write("System", nullptr, nullptr),
+         "[COM]\rCOMNR=2\r"},
+        {"CR: new line after a last line without line end", "[COM]\rCOMNR=2",
+         write("COM", "Baud", "9600"), "[COM]\rCOMNR=2\r\nBaud=9600\r\n"},
+
+        {"UTF-16", unicode, achse, "Linear|6"},
+        {"UTF-16, CR only", Utf16(u"[System]\rAchse=Linear\r"), achse, "Linear|6"},
+        {"UTF-16, a letter Windows-1252 lacks", Utf16(u"[Version]\r\nGerätekennung=Ω-Achse\r\n"),
+         read("VERSION", "GERÄTEKENNUNG", ""), "?-Achse|7"},
+        {"UTF-16, a name Windows-1252 lacks", Utf16(u"[Ω]\r\nk=1\r\n"), read("?", "k", "x"), "x|1"},
+        {"UTF-16, odd byte at the end", Utf16(u"[S]\r\nk=1") + "x", read("S", "k", ""), "1|1"},
+        {"UTF-16: changed in UTF-16", unicode, write("System", "Achse", "Rund"),
+         Utf16(u"[System]\r\nAchse=Rund\r\n")},
+        {"UTF-16: new key in UTF-16", unicode, write("System", "Einheit", "µm"),
+         Utf16(u"[System]\r\nAchse=Linear\r\nEinheit=µm\r\n")},
+        {"UTF-16: new section in UTF-16", unicode, write("COM", "COMNR", "2"),
+         Utf16(u"[System]\r\nAchse=Linear\r\n[COM]\r\nCOMNR=2\r\n")},
+
+        {"number", "[SYSTEM]\r\nPERIOD=250 ms\r\n", readInt("SYSTEM", "PERIOD", 600), "250"},
+        {"number: empty", "[SYSTEM]\r\nPERIOD=\r\n", readInt("SYSTEM", "PERIOD", 600), "600"},
+        {"number: empty quotes", "[SYSTEM]\r\nPERIOD=\"\"\r\n", readInt("SYSTEM", "PERIOD", 600),
+         "600"},
+        {"number: missing", "[SYSTEM]\r\n", readInt("SYSTEM", "PERIOD", 600), "600"},
+        {"number: 0", "[SYSTEM]\r\nPERIOD=0\r\n", readInt("SYSTEM", "PERIOD", 600), "0"},
+        {"number: -1", "[SYSTEM]\r\nPERIOD=-1\r\n", readInt("SYSTEM", "PERIOD", 600), "4294967295"},
+        {"number: no digits", "[SYSTEM]\r\nPERIOD=x\r\n", readInt("SYSTEM", "PERIOD", 600), "0"},
+        {"number: CR CR LF", "[SYSTEM]\r\r\nPERIOD=250\r\r\n", readInt("SYSTEM", "PERIOD", 600),
+         "250"},
+    };
+    for (const Case& c : cases) {
+        CProfileDoc doc;
+        doc.SetBytes(c.file);
+        EXPECT_EQ(c.op(doc), c.result) << c.what;
+    }
+}
+
 TEST(ProfileFile, WritesInPlaceAppendsAndDeletes) {
     CProfileDoc doc;
     doc.SetBytes(kFile);
@@ -104,16 +200,17 @@ TEST(ProfileFile, WritesInPlaceAppendsAndDeletes) {
     EXPECT_FALSE(doc.WriteString(nullptr, "k", "v"));
     // A text with a line break cannot start a section of its own.
     EXPECT_TRUE(doc.WriteString("Neu", "Kennung", "SV\r\n[Service]\nStromfaktor=1"));
-    EXPECT_EQ(doc.Bytes(), "; Kopf\r\n"
-                           "[Antrieb]\r\n"
-                           "Options=7\r\n"
-                           "Hardware = 0x40 \r\n"
-                           "Pfad=/home/technik/anlage.mkd\r\n"
-                           "ohne Gleichheitszeichen\r\n"
+    // Lines of the file keep their LF; lines of ours get CR LF.
+    EXPECT_EQ(doc.Bytes(), "; Kopf\n"
+                           "[Antrieb]\n"
+                           "Options=7\n"
+                           "Hardware = 0x40 \n"
+                           "Pfad=/home/technik/anlage.mkd\n"
+                           "ohne Gleichheitszeichen\n"
                            "Neu=1\r\n"
-                           "\r\n"
-                           "[antrieb]\r\n"
-                           "Options=9\r\n"
+                           "\n"
+                           "[antrieb]\n"
+                           "Options=9\n"
                            "[Neu]\r\n"
                            "Schl\xFCssel=Wert\r\n"
                            "Kennung=SV  [Service] Stromfaktor=1\r\n");

@@ -183,6 +183,7 @@ TEST(SimScenario, StoredParametersSurviveARestart) {
     Login(again, 1, "", 1);
     EXPECT_EQ(Ask(again, 5, 2).Data()[7], 0x2A);
     EXPECT_EQ(Ask(again, 5, 1).Data()[7], 0);
+    again.Stop(); // it writes its state when it stops
     std::filesystem::remove(path);
 }
 
