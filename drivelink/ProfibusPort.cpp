@@ -35,9 +35,10 @@ void CProfibusPort::CEvent::Reset() {
     m_bSet = false;
 }
 
-bool CProfibusPort::CEvent::Wait(int timeout_ms) {
+bool CProfibusPort::CEvent::Wait(const svx::CClock& clock, int timeout_ms) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return m_bSet; }))
+    if (!clock.WaitFor(m_cv, lock, std::chrono::milliseconds(timeout_ms),
+                       [this] { return m_bSet; }))
         return false;
     m_bSet = false;
     return true;
@@ -179,7 +180,7 @@ bool CProfibusPort::WriteStep(const std::string& text) {
 
 bool CProfibusPort::ReadStep(std::string& text) {
     if (m_nAddress >= 128 && m_nCode != kDirectReadCode) return true; // no reply expected
-    if (!m_evReply.Wait(kReplyTimeout_ms)) return false;
+    if (!m_evReply.Wait(*m_pClock, kReplyTimeout_ms)) return false;
     CIntelHex rec;
     {
         std::lock_guard<std::mutex> guard(m_replyMutex);
@@ -206,7 +207,7 @@ bool CProfibusPort::Read(std::string& text, int) {
 // the serial bus's scan reply.
 void CProfibusPort::Scan(std::string& text) {
     m_evReply.Reset();
-    if (m_nStatus != 0) m_evStatus.Wait(kReplyTimeout_ms);
+    if (m_nStatus != 0) m_evStatus.Wait(*m_pClock, kReplyTimeout_ms);
     m_nStations = 0;
     uint8_t diag[kDiagSize];
     for (int station = 0; station < kMaxStations; ++station)

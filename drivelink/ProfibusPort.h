@@ -12,6 +12,7 @@
 
 #include "drivelink/BusPort.h"
 #include "drivelink/Profi32.h"
+#include "platform/Clock.h"
 #include "platform/Library.h"
 
 class CUiHost;
@@ -39,6 +40,9 @@ public:
     // Whether an adapter library can be found (the Setup page offers "SV955" then).
     static bool LibraryPresent();
 
+    // The clock the adapter's answers are awaited on (tests pass their own).
+    void SetClock(const svx::CClock& clock) { m_pClock = &clock; }
+
     void SetOwnAddress(uint8_t address) { m_nOwnAddress = address; }
     void SetBaud(uint8_t code) { m_nBaud = code; }
     uint8_t GetOwnAddress() const { return m_nOwnAddress; }
@@ -52,7 +56,7 @@ private:
     public:
         void Set();
         void Reset();
-        bool Wait(int timeout_ms);
+        bool Wait(const svx::CClock& clock, int timeout_ms);
 
     private:
         std::mutex m_mutex;
@@ -100,4 +104,5 @@ private:
 
     CUiHost* m_pUi = nullptr;
     std::string m_strLibrary;
+    const svx::CClock* m_pClock = &svx::CClock::System();
 };

@@ -78,7 +78,7 @@ std::unique_ptr<CBusPort> CSvxConnection::MakePort(const std::string& name) {
 void CSvxConnection::KeepAlive() {
     if (!m_bLongWait || !m_pDlg) return;
     // A store in the drive can take a minute: the status field counts the seconds.
-    auto waited = std::chrono::steady_clock::now() - m_tLongWaitStart;
+    auto waited = m_pClock->Now() - m_tLongWaitStart;
     int seconds = int(std::chrono::duration_cast<std::chrono::seconds>(waited).count());
     if (seconds >= 1 && seconds != m_nLongWaitShown_s) {
         m_nLongWaitShown_s = seconds;
@@ -217,7 +217,7 @@ bool CSvxConnection::ReadIdentity() {
 bool CSvxConnection::StoreInDrive() {
     // Cleared first: data left from the previous reply must not go out with it.
     Address(cmd::kStore);
-    m_tLongWaitStart = std::chrono::steady_clock::now();
+    m_tLongWaitStart = m_pClock->Now();
     m_nLongWaitShown_s = -1;
     bool ok = Echoed(Transact(nullptr, true, kStoreBudget), cmd::kStore);
     // The progress text goes once the drive has answered; a failure keeps its message.

@@ -14,6 +14,7 @@
 #include "drivelink/BusPort.h"
 #include "drivelink/Intelhex.h"
 #include "drivelink/SvxPages.h"
+#include "platform/Clock.h"
 
 class CPageSvx;
 class CSvxHost;
@@ -47,6 +48,9 @@ public:
     // How Open creates its port from the interface name; the default gives a CProfibusPort
     // for "SV955" and a CSerialPort otherwise. Tests hand in scripted ports.
     void SetPortFactory(PortFactory factory) { m_fnPortFactory = std::move(factory); }
+    // The clock the long waits are measured with (tests pass their own).
+    void SetClock(const svx::CClock& clock) { m_pClock = &clock; }
+
     // Takes over an already created port (replaces and closes any previous one).
     void SetPort(std::unique_ptr<CBusPort> port);
     CBusPort* GetPort() const { return m_pPort.get(); }
@@ -149,4 +153,5 @@ private:
     std::chrono::steady_clock::time_point m_tLongWaitStart{};
     int m_nLongWaitShown_s = -1; // seconds last shown in the status field, -1 = none
     bool m_bReplied = false;     // the last exchange brought a valid record back
+    const svx::CClock* m_pClock = &svx::CClock::System();
 };

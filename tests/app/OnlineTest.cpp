@@ -2,6 +2,8 @@
 // Setup page does it; and the batch job's exit codes.
 #include <gtest/gtest.h>
 
+#include "support/ScriptedPerson.h"
+
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -14,37 +16,7 @@
 
 namespace {
 
-// The person at the keyboard, from a script.
-class CScriptUi : public CUiHost {
-public:
-    std::deque<std::string> passwords; // answers to "Passwort eingeben"; empty = cancel
-    int choice = 0;                    // answer to "Antrieb wählen"
-    int passwordAsks = 0;
-    std::vector<std::string> offered;
-    std::vector<std::string> messages;
-
-    int MessageBox(const std::string& text, EMsgIcon, int, const std::string&) override {
-        messages.push_back(text);
-        return kIdOk;
-    }
-    bool AskPassword(const std::string&, std::string& password) override {
-        ++passwordAsks;
-        if (passwords.empty()) return false;
-        password = passwords.front();
-        passwords.pop_front();
-        return true;
-    }
-    std::vector<std::string> change; // old, new, confirmation
-    bool AskChangePassword(std::string& o, std::string& n, std::string& c) override {
-        if (change.size() != 3) return false;
-        o = change[0], n = change[1], c = change[2];
-        return true;
-    }
-    int ChooseDrive(const std::vector<std::string>& entries) override {
-        offered = entries;
-        return choice;
-    }
-};
+using CScriptUi = svxtest::CScriptedPerson;
 
 size_t LineCount(const std::string& path) {
     std::ifstream in(path);
@@ -91,32 +63,32 @@ TEST_F(OnlineTest, LevelsPasswordsAndOffline) {
     CPageMain& setup = m_app.Setup();
     setup.OnLevelClicked(1);
     EXPECT_EQ(Level(), 1);
-    EXPECT_EQ(m_ui.passwordAsks, 0);
+    EXPECT_EQ(m_ui.m_nPasswordAsks, 0);
     EXPECT_TRUE(m_app.Link().IsOpen());
     EXPECT_EQ(m_app.Link().GetBusAddress(), CSvxConnection::kNoBusAddress); // one drive
     EXPECT_EQ(setup.CheckedLevel(), 1);
     // The refresh read the drive's option list.
     EXPECT_TRUE(m_app.Dlg().GetFeatures() & 0x100);
 
-    m_ui.passwords = {"drei"}; // sent in upper case
+    m_ui.m_passwords = {"drei"}; // sent in upper case
     setup.OnLevelClicked(3);
     EXPECT_EQ(Level(), 3);
-    EXPECT_EQ(m_ui.passwordAsks, 1);
+    EXPECT_EQ(m_ui.m_nPasswordAsks, 1);
 
-    m_ui.passwords = {"falsch"};
+    m_ui.m_passwords = {"falsch"};
     setup.OnLevelClicked(4);
     EXPECT_EQ(Level(), 3);
     EXPECT_EQ(setup.CheckedLevel(), 3);
-    ASSERT_EQ(m_ui.messages.size(), 1u);
-    EXPECT_FALSE(m_ui.messages[0].empty());
+    ASSERT_EQ(m_ui.m_asMessages.size(), 1u);
+    EXPECT_FALSE(m_ui.m_asMessages[0].empty());
 
-    m_ui.passwords = {}; // a cancelled password dialog sends nothing
+    m_ui.m_passwords = {}; // a cancelled password dialog sends nothing
     size_t lines = LineCount(m_log);
     setup.OnLevelClicked(4);
     EXPECT_EQ(Level(), 3);
     EXPECT_EQ(LineCount(m_log), lines);
 
-    m_ui.passwords = {"VIER"};
+    m_ui.m_passwords = {"VIER"};
     setup.OnLevelClicked(4);
     EXPECT_EQ(Level(), 4);
     lines = LineCount(m_log);
@@ -126,10 +98,10 @@ TEST_F(OnlineTest, LevelsPasswordsAndOffline) {
     EXPECT_EQ(Level(), 4);
     EXPECT_EQ(LineCount(m_log), lines); // 4 <-> Service sends nothing
 
-    int asks = m_ui.passwordAsks;
+    int asks = m_ui.m_nPasswordAsks;
     setup.OnLevelClicked(2); // going down asks no password
     EXPECT_EQ(Level(), 2);
-    EXPECT_EQ(m_ui.passwordAsks, asks);
+    EXPECT_EQ(m_ui.m_nPasswordAsks, asks);
 
     m_app.Dlg().OnTimer(); // the status poll keeps the indicator online
     setup.OnLevelClicked(0);
@@ -141,20 +113,20 @@ TEST_F(OnlineTest, LevelsPasswordsAndOffline) {
 TEST_F(OnlineTest, PasswordChange) {
     Start(1);
     CPageMain& setup = m_app.Setup();
-    m_ui.passwords = {"DREI"};
+    m_ui.m_passwords = {"DREI"};
     setup.OnLevelClicked(3);
     ASSERT_EQ(Level(), 3);
-    m_ui.change = {"drei", "neu", "alt"};
+    m_ui.m_change = {"drei", "neu", "alt"};
     setup.OnChangePassword();
-    ASSERT_EQ(m_ui.messages.size(), 1u);
-    EXPECT_EQ(m_ui.messages.back(), "Falsche Passwortbestätigung");
+    ASSERT_EQ(m_ui.m_asMessages.size(), 1u);
+    EXPECT_EQ(m_ui.m_asMessages.back(), "Falsche Passwortbestätigung");
     // Typed in lower case, confirmed in upper case: both are sent in upper case.
-    m_ui.change = {"drei", "neu", "NEU"};
+    m_ui.m_change = {"drei", "neu", "NEU"};
     setup.OnChangePassword();
-    ASSERT_EQ(m_ui.messages.size(), 2u);
-    EXPECT_EQ(m_ui.messages.back(), "Das Passwort wurde erfolgreich geändert.");
+    ASSERT_EQ(m_ui.m_asMessages.size(), 2u);
+    EXPECT_EQ(m_ui.m_asMessages.back(), "Das Passwort wurde erfolgreich geändert.");
     setup.OnLevelClicked(0);
-    m_ui.passwords = {"neu"};
+    m_ui.m_passwords = {"neu"};
     setup.OnLevelClicked(3);
     EXPECT_EQ(Level(), 3);
 }
@@ -166,9 +138,9 @@ TEST_F(OnlineTest, PortThatCannotBeOpened) {
     EXPECT_EQ(Level(), 0);
     EXPECT_EQ(m_app.Setup().CheckedLevel(), 0);
     EXPECT_FALSE(m_app.Link().IsOpen());
-    ASSERT_EQ(m_ui.messages.size(), 1u);
-    EXPECT_NE(m_ui.messages[0].find("svx-keine-schnittstelle"), std::string::npos)
-        << m_ui.messages[0];
+    ASSERT_EQ(m_ui.m_asMessages.size(), 1u);
+    EXPECT_NE(m_ui.m_asMessages[0].find("svx-keine-schnittstelle"), std::string::npos)
+        << m_ui.m_asMessages[0];
 }
 
 TEST_F(OnlineTest, AFailedLevelChangeNamesItsOwnCause) {
@@ -176,8 +148,8 @@ TEST_F(OnlineTest, AFailedLevelChangeNamesItsOwnCause) {
     m_sim->SetGarbage(true);
     m_app.Setup().OnLevelClicked(1);
     EXPECT_EQ(Level(), 0);
-    ASSERT_EQ(m_ui.messages.size(), 1u);
-    EXPECT_EQ(m_ui.messages[0], "Übertragungsfehler aufgetreten.");
+    ASSERT_EQ(m_ui.m_asMessages.size(), 1u);
+    EXPECT_EQ(m_ui.m_asMessages[0], "Übertragungsfehler aufgetreten.");
 
     // Now the drive is silent: the box says so instead of repeating the garbage.
     m_sim->SetGarbage(false);
@@ -185,8 +157,8 @@ TEST_F(OnlineTest, AFailedLevelChangeNamesItsOwnCause) {
     m_app.Setup().OnLevelClicked(1);
     EXPECT_EQ(Level(), 0);
     EXPECT_EQ(m_app.Setup().CheckedLevel(), 0);
-    ASSERT_EQ(m_ui.messages.size(), 2u);
-    EXPECT_EQ(m_ui.messages[1], "Keine Kommunikation mit dem Antrieb möglich!");
+    ASSERT_EQ(m_ui.m_asMessages.size(), 2u);
+    EXPECT_EQ(m_ui.m_asMessages[1], "Keine Kommunikation mit dem Antrieb möglich!");
     m_sim->SetSilent(false);
 }
 
@@ -215,9 +187,9 @@ TEST_F(OnlineTest, ThreeDrivesOneSilentOffersTwo) {
     m_app.Link().SetPortFactory([this](const std::string&) -> std::unique_ptr<CBusPort> {
         return std::make_unique<CSilentDrivePort>(*m_sim, 2);
     });
-    m_ui.choice = 1;
+    m_ui.m_nChoice = 1;
     m_app.Setup().OnLevelClicked(1);
-    EXPECT_EQ(m_ui.offered.size(), 2u);
+    EXPECT_EQ(m_ui.m_offered.size(), 2u);
     EXPECT_EQ(m_app.Link().GetBusAddress(), 3); // the second entry is drive 3
     EXPECT_EQ(Level(), 1);
     EXPECT_FALSE(m_app.Setup().IsScanning());
@@ -256,7 +228,7 @@ TEST_F(OnlineTest, ChosenDriveDoesNotInheritTheFirstScannedDrivesBits) {
     m_app.Link().SetPortFactory([this](const std::string&) -> std::unique_ptr<CBusPort> {
         return std::make_unique<COldFirstDrivePort>(*m_sim);
     });
-    m_ui.choice = 2;
+    m_ui.m_nChoice = 2;
     m_app.Setup().OnLevelClicked(1);
     ASSERT_EQ(Level(), 1);
     EXPECT_EQ(m_app.Link().GetBusAddress(), 3);
@@ -265,9 +237,9 @@ TEST_F(OnlineTest, ChosenDriveDoesNotInheritTheFirstScannedDrivesBits) {
 
 TEST_F(OnlineTest, ScanOfThreeDrivesOverThePty) {
     Start(3);
-    m_ui.choice = 0;
+    m_ui.m_nChoice = 0;
     m_app.Setup().OnLevelClicked(1);
-    EXPECT_EQ(m_ui.offered.size(), 3u);
+    EXPECT_EQ(m_ui.m_offered.size(), 3u);
     EXPECT_EQ(m_app.Link().GetBusAddress(), 1);
     EXPECT_EQ(Level(), 1);
 }

@@ -94,7 +94,7 @@ TEST_F(ConfigFrame, OurOwnFileLoadsWithoutAQuestion) {
     ASSERT_TRUE(m_config.Save(m_path));
     m_service.m_nLoadLevel = 5;
     ASSERT_TRUE(m_config.Load(m_path));
-    EXPECT_TRUE(m_host.m_ui.m_asked.empty());
+    EXPECT_TRUE(m_host.m_ui.m_asMessages.empty());
     EXPECT_EQ(m_service.m_read[&kSvBus].at(0).Get(1), 7u);
     EXPECT_EQ(m_busIo.m_read[&kSvBusModules].at(0).Get(1), 3u);
 }
@@ -120,11 +120,11 @@ TEST_F(ConfigFrame, VersionCheck) {
                    file;
         for (int answer : {kIdNo, kIdYes}) {
             WriteBytes(m_path, file);
-            m_host.m_ui.m_asked.clear();
+            m_host.m_ui.m_asMessages.clear();
             m_host.m_ui.m_answers = {answer};
             m_system.m_read.clear();
             bool loaded = m_config.Load(m_path);
-            ASSERT_EQ(m_host.m_ui.m_asked.size(), c.asked ? 1u : 0u);
+            ASSERT_EQ(m_host.m_ui.m_asMessages.size(), c.asked ? 1u : 0u);
             // No stops the load before the later pages; Yes goes on with the defaults.
             EXPECT_EQ(loaded, !c.asked || answer == kIdYes);
             EXPECT_EQ(m_system.m_read.size(), loaded ? 1u : 0u);
@@ -132,9 +132,9 @@ TEST_F(ConfigFrame, VersionCheck) {
         if (!c.asked) continue;
         EXPECT_EQ(m_host.m_ui.m_buttons.back(), kMsgYesNo);
         if (!c.version)
-            EXPECT_EQ(m_host.m_ui.m_asked.back(), question0);
+            EXPECT_EQ(m_host.m_ui.m_asMessages.back(), question0);
         else
-            EXPECT_NE(m_host.m_ui.m_asked.back().find(
+            EXPECT_NE(m_host.m_ui.m_asMessages.back().find(
                           std::string("Konfigurator: Fremd\nVersion: ") + c.version + "\n"),
                       std::string::npos);
     }

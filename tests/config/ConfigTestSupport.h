@@ -5,6 +5,7 @@
 #include "drivelink/PageSvx.h"
 #include "drivelink/SvxHost.h"
 #include "drivelink/UiHost.h"
+#include "support/ScriptedPerson.h"
 
 #include <filesystem>
 #include <fstream>
@@ -15,24 +16,8 @@
 
 namespace svxtest {
 
-// Records every question and answers from a list (No when the list is empty).
-class CScriptUi : public CUiHost {
-public:
-    int MessageBox(const std::string& text, EMsgIcon icon, int buttons,
-                   const std::string&) override {
-        m_asked.push_back(text);
-        m_icons.push_back(icon);
-        m_buttons.push_back(buttons);
-        if (m_answers.empty()) return kIdNo;
-        int a = m_answers.front();
-        m_answers.erase(m_answers.begin());
-        return a;
-    }
-    std::vector<int> m_answers;
-    std::vector<std::string> m_asked;
-    std::vector<EMsgIcon> m_icons;
-    std::vector<int> m_buttons;
-};
+// Every question recorded, answered from a list; No when the list is empty.
+using CScriptUi = CScriptedPerson;
 
 class CFakeHost : public CSvxHost {
 public:
@@ -55,7 +40,11 @@ public:
     int m_nLevel = 0;
     uint32_t m_nOptions = 0;
     uint32_t m_nHardware = 0;
-    CScriptUi m_ui;
+    CScriptUi m_ui = [] {
+        CScriptUi ui;
+        ui.m_nAnswer = kIdNo;
+        return ui;
+    }();
 };
 
 // A page whose records are given by the test: it deletes its own sections, writes the

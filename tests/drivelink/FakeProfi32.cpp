@@ -28,6 +28,7 @@ struct SFake {
     std::deque<SDelivery> queue;
     std::thread worker;
     bool bStop = false;
+    bool bDelivering = false;
 
     Profi32StatusHandler status = nullptr;
     void* statusContext = nullptr;
@@ -53,6 +54,7 @@ struct SFake {
             if (bStop) return;
             SDelivery d = std::move(queue.front());
             queue.pop_front();
+            bDelivering = true;
             lock.unlock();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (d.source < 0 && status)
@@ -60,14 +62,21 @@ struct SFake {
             else if (d.source >= 0 && data)
                 data((unsigned char)d.source, int(d.data.size()), d.data.data(), dataContext);
             lock.lock();
+            bDelivering = false;
+            cv.notify_all();
         }
+    }
+    // Until everything posted has been delivered.
+    void Drain() {
+        std::unique_lock<std::mutex> lock(mutex);
+        cv.wait(lock, [this] { return queue.empty() && !bDelivering; });
     }
     void Post(SDelivery d) {
         {
             std::lock_guard<std::mutex> guard(mutex);
             queue.push_back(std::move(d));
         }
-        cv.notify_one();
+        cv.notify_all();
     }
     ~SFake() {
         {
@@ -142,6 +151,9 @@ EXPORT void FakeProfiSetSilent(int silent) {
 }
 EXPORT void FakeProfiSetReplySource(int source) {
     g_fake.replySource = source;
+}
+EXPORT void FakeProfiDrain() {
+    g_fake.Drain();
 }
 EXPORT int FakeProfiLastTelegram(unsigned char* out, int* args) {
     std::memcpy(args, g_fake.sendArgs, sizeof g_fake.sendArgs);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ManualClock.h"
+
 #include <chrono>
 
 #include "ScriptedLink.h"
@@ -22,6 +24,8 @@ struct CFakeControls {
     }
     void Silent(bool on) { Get<void (*)(int)>("FakeProfiSetSilent")(on); }
     void ReplySource(int s) { Get<void (*)(int)>("FakeProfiSetReplySource")(s); }
+    // Waits until the library has delivered every answer it was given.
+    void Drain() { Get<void (*)()>("FakeProfiDrain")(); }
     std::vector<unsigned char> Telegram(int* args) {
         unsigned char buf[300];
         int n = Get<int (*)(unsigned char*, int*)>("FakeProfiLastTelegram")(buf, args);
@@ -159,11 +163,14 @@ TEST_F(ProfibusPortTest, DirectStationAccess) {
 
 TEST_F(ProfibusPortTest, NoAnswerOrAnAnswerFromAnotherStationTimesOut) {
     Scan();
+    svxtest::CManualClock clock;
+    port.SetClock(clock);
     fake.ReplySource(3); // station 7 is asked, station 3 answers
     std::string text = ":00000102FD";
-    auto start = std::chrono::steady_clock::now();
+    const auto start = clock.Now();
     EXPECT_FALSE(port.Transfer(text, 200));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 1900ms);
+    EXPECT_EQ(clock.Now() - start, std::chrono::milliseconds(CProfibusPort::kReplyTimeout_ms));
+    fake.Drain(); // the other station's answer arrives after the time-out and is ignored
     fake.ReplySource(-1);
     fake.Silent(true);
     text = ":00000101FE";

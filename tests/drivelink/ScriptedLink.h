@@ -2,6 +2,7 @@
 // that records what it was told, and pages that serve one code.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <optional>
@@ -15,6 +16,8 @@
 #include "drivelink/SvxHost.h"
 #include "drivelink/SvxPages.h"
 #include "drivelink/UiHost.h"
+#include "support/ManualClock.h"
+#include "support/ScriptedPerson.h"
 
 // A reply line as the serial drive bus delivers it: record, CR, "@".
 inline std::string ReplyLine(uint16_t code, uint8_t address, std::vector<uint8_t> data = {}) {
@@ -36,6 +39,8 @@ public:
     bool bOpenOk = true;
     int nOpens = 0;
     int nStall_ms = 0; // a drive that takes this long before it answers
+    // With a clock the stall passes on it, in steps of 100 ms, instead of in real time.
+    svxtest::CManualClock* pClock = nullptr;
 
     bool Open(const std::string&) override {
         ++nOpens;
@@ -46,7 +51,12 @@ public:
         sent.push_back(text);
         budgets.push_back(count);
         Idle();
-        if (nStall_ms > 0) {
+        if (nStall_ms > 0 && pClock) {
+            for (int waited = 0; waited < nStall_ms; waited += 100) {
+                pClock->Advance(std::chrono::milliseconds(std::min(100, nStall_ms - waited)));
+                Idle();
+            }
+        } else if (nStall_ms > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(nStall_ms));
             Idle();
         }
@@ -68,12 +78,8 @@ public:
     }
 };
 
-class CScriptUi : public CUiHost {
-public:
-    int nKeepAlive = 0;
-    int MessageBox(const std::string&, EMsgIcon, int, const std::string&) override { return kIdOk; }
-    void KeepAlive() override { ++nKeepAlive; }
-};
+// The person, from a script.
+using CScriptUi = svxtest::CScriptedPerson;
 
 class CRecordingHost : public CSvxHost {
 public:

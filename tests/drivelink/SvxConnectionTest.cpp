@@ -295,20 +295,27 @@ TEST_F(SvxConnectionTest, StoreInDriveSendsAClearedRecordWithTheLongBudget) {
     EXPECT_TRUE(conn.StoreInDrive());
     EXPECT_EQ(port->sent[0], ":00100700E9");
     EXPECT_EQ(port->budgets[0], 6000);
-    EXPECT_EQ(host.ui.nKeepAlive, 1); // the window may paint while the drive stores
+    EXPECT_EQ(host.ui.m_nKeepAlive, 1); // the window may paint while the drive stores
 
     port->replies = {ReplyLine(5, 0)};
     conn.SendCommand(nullptr, 5);
-    EXPECT_EQ(host.ui.nKeepAlive, 1); // an ordinary request does not hand control away
+    EXPECT_EQ(host.ui.m_nKeepAlive, 1); // an ordinary request does not hand control away
 }
 
 TEST_F(SvxConnectionTest, StoreInDriveCountsTheSecondsAndClearsThemWhenDone) {
-    port->nStall_ms = 1100;
+    svxtest::CManualClock clock;
+    conn.SetClock(clock);
+    port->pClock = &clock;
+    port->nStall_ms = 2100;
     port->replies = {ReplyLine(0x1007, 0)};
     EXPECT_TRUE(conn.StoreInDrive());
-    auto shown = std::find(host.events.begin(), host.events.end(),
-                           "status Parameter werden im Antrieb gespeichert ... 1 s");
-    ASSERT_NE(shown, host.events.end());
+    std::vector<std::string> counted;
+    for (const std::string& e : host.events)
+        if (e.find("gespeichert") != std::string::npos) counted.push_back(e);
+    EXPECT_EQ(counted,
+              (std::vector<std::string>{"status Parameter werden im Antrieb gespeichert ... 1 s",
+                                        "status Parameter werden im Antrieb gespeichert ... 2 s"}))
+        << "each second once";
     EXPECT_EQ(host.events.back(), "status ");
 
     // A drive that never answers keeps the failure in the status field.

@@ -1,4 +1,4 @@
-#include "PageHardFixture.h"
+#include "support/PageFixture.h"
 
 #include "config/Config.h"
 #include "pages/PageHard.h"
@@ -199,7 +199,7 @@ TEST_F(PageHardFile, LoadOnlineKeepsOffsetAndSendsWhatTheLevelAllows) {
 
 TEST_F(PageHardFile, VersionQuestionAnsweredNoRejectsTheLoad) {
     WriteFile("[Service]\r\nMaximaldrehzahl=4200\r\n");
-    host.m_ui.m_nMessageAnswer = kIdNo;
+    host.m_ui.m_nAnswer = kIdNo;
     EXPECT_FALSE(config.Load(path));
     ASSERT_EQ(host.m_ui.m_asMessages.size(), 1u);
     EXPECT_NE(host.m_ui.m_asMessages[0].find("Konfigurator: Unbekannt\nVersion: Unbekannt"),

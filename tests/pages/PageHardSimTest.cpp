@@ -1,6 +1,6 @@
 // The Service page against the virtual drive: what the page writes is what a fresh page reads
 // back, and a resolver warning answered "Nein" leaves the drive as it was.
-#include "PageHardFixture.h"
+#include "support/PageFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The System page against the virtual drive: what the page writes is what the next refresh
 // reads back, kept bytes included.
-#include "PageHardFixture.h"
+#include "support/PageFixture.h"
 #include "SimLinePort.h"
 
 #include <gtest/gtest.h>

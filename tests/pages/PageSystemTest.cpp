@@ -1,4 +1,4 @@
-#include "PageHardFixture.h"
+#include "support/PageFixture.h"
 
 #include <gtest/gtest.h>
 

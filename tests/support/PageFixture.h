@@ -1,13 +1,16 @@
-// A main window, a person and a drive for the Service page tests: the drive keeps what it is
-// sent per command code and answers reads from it, over a real CSvxConnection.
+// The fixture of the page tests: a main window with a real CSvxConnection, one scripted person,
+// the drive context the pages are attached to, and a drive that keeps what it is sent per
+// command code and answers reads from it.
 #pragma once
 
 #include "drivelink/BusPort.h"
+#include "drivelink/DriveContext.h"
 #include "drivelink/Intelhex.h"
 #include "drivelink/ScriptedLink.h"
 #include "drivelink/SvxConnection.h"
 #include "drivelink/SvxHost.h"
 #include "drivelink/UiHost.h"
+#include "support/ScriptedPerson.h"
 
 #include <deque>
 #include <functional>
@@ -15,34 +18,13 @@
 #include <string>
 #include <vector>
 
-class CTestUi : public CUiHost {
-public:
-    int MessageBox(const std::string& text, EMsgIcon, int, const std::string&) override {
-        m_asMessages.push_back(text);
-        if (m_fnWhileShown) m_fnWhileShown();
-        return m_nMessageAnswer;
-    }
-    int SavePrompt(const std::string&) override {
-        ++m_nPrompts;
-        return m_nSaveAnswer;
-    }
-    bool AskResolverWarning(const std::string& text) override {
-        m_asWarnings.push_back(text);
-        return m_bWarningAnswer;
-    }
-
-    std::vector<std::string> m_asMessages;
-    std::vector<std::string> m_asWarnings;
-    std::function<void()> m_fnWhileShown; // runs while a message is up, as the window would
-    int m_nMessageAnswer = kIdYes;
-    int m_nSaveAnswer = kSaveYes;
-    bool m_bWarningAnswer = true;
-    int m_nPrompts = 0;
-};
+using CTestUi = svxtest::CScriptedPerson;
 
 class CTestHost : public CRecordingHost {
 public:
-    CTestHost() : m_conn(this) { nFeatures = 0x3B; }
+    CTestHost() : m_conn(this), m_context(*this, m_conn) { nFeatures = 0x3B; }
+    // Gives the page this window, link and context, as the application does.
+    void Attach(CPageSvx& page) { page.Attach(m_context); }
 
     CUiHost* Ui() override { return &m_ui; }
     CSvxConnection* Connection() override { return &m_conn; }
@@ -54,6 +36,7 @@ public:
 
     CTestUi m_ui;
     CSvxConnection m_conn;
+    CDriveContext m_context;
     bool m_bModified = false;
     std::vector<int> m_anMonitors;
     int m_nMissingMonitor = -1;

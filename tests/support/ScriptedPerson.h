@@ -1,0 +1,96 @@
+// The person in front of the program, from a script: every question is recorded and answered
+// from a list, or with the answer set for its kind. One stand-in for every test.
+#pragma once
+
+#include "drivelink/UiHost.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace svxtest {
+
+class CScriptedPerson : public CUiHost {
+public:
+    // Message boxes, in order.
+    std::vector<std::string> m_asMessages;
+    std::vector<EMsgIcon> m_icons;
+    std::vector<int> m_buttons;
+    std::vector<std::string> m_captions;
+    // Answers to boxes with a choice, first come first used; then m_nAnswer. A box with only
+    // "OK" is answered OK.
+    std::deque<int> m_answers;
+    int m_nAnswer = kIdYes;
+    // Runs while a box is up, as the window would go on painting meanwhile.
+    std::function<void()> m_fnWhileShown;
+
+    // "Änderungen speichern".
+    int m_nSaveAnswer = kSaveYes;
+    int m_nPrompts = 0;
+    std::vector<std::string> m_asPromptCaptions;
+
+    // The resolver warning.
+    std::vector<std::string> m_asWarnings;
+    bool m_bWarningAnswer = true;
+
+    // "Passwort eingeben": answers in turn, none left = cancelled.
+    std::deque<std::string> m_passwords;
+    int m_nPasswordAsks = 0;
+    // "Passwort ändern": old, new, confirmation; anything else = cancelled.
+    std::vector<std::string> m_change;
+
+    // "Antrieb wählen": the place chosen (-1 = cancelled) and the entries offered.
+    int m_nChoice = 0;
+    std::vector<std::string> m_offered;
+
+    // The "SV-Bus" question of the Profibus adapter.
+    bool m_bProfibusAnswer = true;
+
+    int m_nKeepAlive = 0;
+    int m_nWaits = 0;
+
+    int MessageBox(const std::string& text, EMsgIcon icon, int buttons,
+                   const std::string& caption) override {
+        m_asMessages.push_back(text);
+        m_icons.push_back(icon);
+        m_buttons.push_back(buttons);
+        m_captions.push_back(caption);
+        if (m_fnWhileShown) m_fnWhileShown();
+        if (buttons == kMsgOk) return kIdOk;
+        if (m_answers.empty()) return m_nAnswer;
+        const int a = m_answers.front();
+        m_answers.pop_front();
+        return a;
+    }
+    int SavePrompt(const std::string& caption) override {
+        ++m_nPrompts;
+        m_asPromptCaptions.push_back(caption);
+        return m_nSaveAnswer;
+    }
+    bool AskResolverWarning(const std::string& text) override {
+        m_asWarnings.push_back(text);
+        return m_bWarningAnswer;
+    }
+    bool AskPassword(const std::string&, std::string& password) override {
+        ++m_nPasswordAsks;
+        if (m_passwords.empty()) return false;
+        password = m_passwords.front();
+        m_passwords.pop_front();
+        return true;
+    }
+    bool AskChangePassword(std::string& o, std::string& n, std::string& c) override {
+        if (m_change.size() != 3) return false;
+        o = m_change[0], n = m_change[1], c = m_change[2];
+        return true;
+    }
+    int ChooseDrive(const std::vector<std::string>& entries) override {
+        m_offered = entries;
+        return m_nChoice;
+    }
+    bool AskProfibusBus(int&, int&) override { return m_bProfibusAnswer; }
+    void BeginWait() override { ++m_nWaits; }
+    void KeepAlive() override { ++m_nKeepAlive; }
+};
+
+} // namespace svxtest
