@@ -62,8 +62,11 @@ public:
 
     // Batch mode.
     bool ParseBatchArguments(std::string_view line);
+    void SetBatchJob(const CBatchArgs& args);
     int BatchLevel() const { return m_nBatchLevel; }
-    int RunBatch(); // returns the exit code
+    // Runs the job with the host's questions answered and its messages printed; every
+    // failure ends with one line saying why. Returns the exit code.
+    int RunBatch();
     int ExitCode() const { return m_nExitCode; }
 
     // CSetupHost
@@ -91,6 +94,7 @@ public:
     bool ShowMonitor(int monitor);
 
 private:
+    int BatchJob(bool& loggedIn, std::string& why);
     bool IoBusRequest(int flag);
     void ErrorBox(bool failed, unsigned id);
     void OnStop();

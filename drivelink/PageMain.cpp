@@ -23,6 +23,7 @@ constexpr uint8_t kAllOptions = 0x1F;
 constexpr uint32_t kFeatureOptionList = 0x100;
 constexpr uint32_t kOptionHardwareWord = 1u << 16;
 constexpr uint32_t kHardwareFromWord = 0x3; // kept only where the drive's word has them
+constexpr unsigned kIdTransferError = 229;
 constexpr unsigned kIdNoCommunication = 230;
 
 } // namespace
@@ -127,7 +128,11 @@ bool CPageMain::EvaluateScan(const std::string& reply) {
         if (m_pDlg) m_pDlg->ShowMessage(kIdNoCommunication);
         return false;
     }
-    if (reply.back() != '@') return false;
+    if (reply.back() != '@') {
+        // A reply cut short by "@" in its middle, or line noise: nothing usable came back.
+        if (m_pDlg) m_pDlg->ShowMessage(kIdTransferError);
+        return false;
+    }
     size_t colon = reply.find(':');
     if (colon == std::string::npos || colon + 3 + 8 > reply.size()) return true;
     std::string hex = reply.substr(colon + 3, 8);

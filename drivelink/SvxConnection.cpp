@@ -291,7 +291,8 @@ bool CSvxConnection::BuiltRequest(ESvxPage role, ERequest kind, int n, int flag,
                                   bool emptyIsSuccess) {
     CPageSvx* page = GetPage(role);
     auto* builder = dynamic_cast<CRequestBuilder*>(page);
-    if (!builder) return false;
+    // A role whose page is not built yet has nothing to send.
+    if (!builder) return emptyIsSuccess;
     Address(0);
     uint32_t built = builder->BuildRequest(m_rec, kind, n, flag);
     uint16_t code = uint16_t(built & 0xFFFF);

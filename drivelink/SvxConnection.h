@@ -96,7 +96,7 @@ public:
     bool StepNext();
 
     // Requests built by a page (CRequestBuilder); `flag` is passed on as noDispatch
-    // (1 when writing); nothing to send counts as success.
+    // (1 when writing); nothing to send counts as success, also when no page serves the role.
     bool ServiceRequest(int flag);
     bool IoBusRequest(int flag);
     bool DspTraceRequest(int flag);

@@ -364,8 +364,12 @@ TEST_F(SvxConnectionTest, PageBuiltRequests) {
     EXPECT_EQ(port->sent.size(), sent);
     EXPECT_EQ(motion.builds, (Events{"0/0/1", "1/4/0", "2/-1/0"}));
 
-    // A role without a builder cannot send its request.
-    EXPECT_FALSE(conn.IoBusRequest(0));
+    // A role whose page is not built yet has nothing to send either; start and stop still
+    // need their page.
+    conn.SetPage(ESvxPage::Fahrdaten, nullptr);
+    EXPECT_TRUE(conn.IoBusRequest(0));
+    EXPECT_FALSE(conn.StartMotion(4));
+    EXPECT_EQ(port->sent.size(), sent);
 }
 
 TEST_F(SvxConnectionTest, TraceAndControllerRequests) {
