@@ -572,11 +572,13 @@ bool CPageHard::AfterLoad(int fromCommit, int index) {
     (void)index;
     const THardBlock oldHard = m_aHardAktuell;
     const SFeldbus oldBus = m_feldbusAktuell;
+    // A file without the drive's fieldbus section has nothing of the bus to take or send.
+    const bool busTaken = fromCommit != 0 || m_bBusInFile;
     m_aHardAktuell = m_aHard;
-    m_feldbusAktuell = m_feldbus;
+    if (busTaken) m_feldbusAktuell = m_feldbus;
     FeedConversion();
     const bool hardChanged = fromCommit == 0 || oldHard != m_aHardAktuell;
-    const bool busChanged = fromCommit == 0 || oldBus != m_feldbusAktuell;
+    const bool busChanged = busTaken && (fromCommit == 0 || oldBus != m_feldbusAktuell);
     if (!hardChanged && !busChanged) return true;
     if (m_pDlg) m_pDlg->SetModified();
 
