@@ -76,8 +76,14 @@ void CSvxApp::ReadSettings() {
     CSettings s;
     s.Read(m_strIniPath);
     m_dlg.InitBits(s.m_nOptions, s.m_nHardware, s.m_nIoBus, s.m_n3IOs);
-    m_pSetup->SetPort(s.m_strPort);
-    Link().SetPortName(s.m_strPort);
+    // An interface that is not here (the default COM2 on a machine without it, an adapter
+    // unplugged) gives way to the first one found; the stored one stays stored until another
+    // one is chosen.
+    m_strStoredPort = s.m_strPort;
+    std::string port = CPageMain::PreselectPort(s.m_strPort, CPageMain::FoundInterfaces());
+    m_strAutoPort = port != s.m_strPort ? port : std::string();
+    m_pSetup->SetPort(port);
+    Link().SetPortName(port);
     m_pSetup->SetPeriod(s.m_nPeriod);
     m_strConfigFile = s.m_strConfigFile;
     m_strHelpFile = s.m_strHelpFile;
@@ -90,6 +96,7 @@ bool CSvxApp::WriteSettings() {
     s.m_nIoBus = m_dlg.GetIoBus();
     s.m_n3IOs = m_dlg.Get3IOs();
     s.m_strPort = m_pSetup->GetPort();
+    if (!m_strAutoPort.empty() && s.m_strPort == m_strAutoPort) s.m_strPort = m_strStoredPort;
     s.m_strConfigFile = m_strConfigFile;
     s.m_nPeriod = m_pSetup->GetPeriod();
     return s.Write(m_strIniPath);

@@ -116,6 +116,8 @@ private:
     std::array<std::unique_ptr<CMonitorHolder>, 5> m_apMonitors; // by CSvxHost::EMonitor
 
     std::string m_strIniPath;
+    std::string m_strStoredPort; // the interface as the settings hold it
+    std::string m_strAutoPort;   // preselected in its place, empty = none
     std::string m_strHelpFile;
     std::string m_strConfigFile;
     std::string m_strPassword;

@@ -61,6 +61,13 @@ public:
     // The interfaces offered: serial ports found, "SV955" when the adapter library is
     // present, and the stored name.
     std::vector<svx::SSerialPortInfo> InterfaceList() const;
+    // The interfaces found here (serial ports, "SV955" when the adapter library is present).
+    static std::vector<svx::SSerialPortInfo> FoundInterfaces();
+    // The interface to preselect: the stored one where it exists here (found, or a device
+    // path typed in that is there), otherwise the first one found; the stored one when
+    // nothing is found.
+    static std::string PreselectPort(const std::string& stored,
+                                     const std::vector<svx::SSerialPortInfo>& found);
 
     const std::string& GetPort() const { return m_strPort; }
     void SetPort(const std::string& port) { m_strPort = port; }
