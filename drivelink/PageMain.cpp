@@ -33,6 +33,8 @@ constexpr unsigned kIdNoCommunication = 230;
 const CPageMain::CEnable CPageMain::kEnable[] = {
     {kIdChangePassword, 1, 0x3C},
     {kIdPort, 1, 0x01},
+    // The drive answers which groups it resets from level 1, but resets them from level 3.
+    {kIdDefaults, 1, 0x38},
     {0, 0, 0},
 };
 

@@ -35,6 +35,7 @@ public:
     };
     static constexpr int kIdChangePassword = 1030;
     static constexpr int kIdPort = 1052;
+    static constexpr int kIdDefaults = 1900; // our "Werkseinstellung..." button
     static const CEnable kEnable[];
     static bool IsEnabled(int controlId, int level);
     // Radio buttons in level order and their captions.

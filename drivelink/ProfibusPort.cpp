@@ -1,5 +1,6 @@
 #include "drivelink/ProfibusPort.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -177,7 +178,16 @@ bool CProfibusPort::WriteStep(const std::string& text) {
 
 bool CProfibusPort::ReadStep(std::string& text) {
     if (m_nAddress >= 128 && m_nCode != kDirectReadCode) return true; // no reply expected
-    if (!m_evReply.Wait(kReplyTimeout_ms)) return false;
+    // Waited for in short slices, so that the window keeps answering; the time-out is the
+    // adapter's own, in wall time.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kReplyTimeout_ms);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (m_evReply.Wait(int(std::clamp<long long>(left.count(), 0, kIdleSlice_ms)))) break;
+        if (Clock::now() >= deadline) return false;
+        Idle();
+    }
     CIntelHex rec;
     {
         std::lock_guard<std::mutex> guard(m_replyMutex);

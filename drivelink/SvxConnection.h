@@ -51,6 +51,9 @@ public:
     void SetPort(std::unique_ptr<CBusPort> port);
     CBusPort* GetPort() const { return m_pPort.get(); }
     bool IsOpen() const { return m_pPort != nullptr; }
+    // An exchange is running (the window may be answering meanwhile); every other exchange
+    // is refused until it has ended.
+    bool IsBusy() const { return m_bBusy; }
 
     // The shared request record and the line buffer (request text before, reply after).
     CIntelHex& Record() { return m_rec; }
@@ -118,6 +121,18 @@ public:
     bool ControllerRequest(uint16_t value);
 
 private:
+    // Marks the link busy for one exchange with the port.
+    class CBusyScope {
+    public:
+        CBusyScope(CSvxConnection& conn, bool longWait);
+        ~CBusyScope();
+        CBusyScope(const CBusyScope&) = delete;
+        CBusyScope& operator=(const CBusyScope&) = delete;
+
+    private:
+        CSvxConnection& m_conn;
+    };
+
     // What the status line last showed for a request: a motion record, nothing, or untouched.
     enum class EStatusKind { None, Record, Cleared, Other };
 
