@@ -1,10 +1,5 @@
 #include "app/SvxApp.h"
 
-#include "app/BatchUiHost.h"
-
-#include <cstdio>
-#include <sys/stat.h>
-
 #include "app/MenuTable.h"
 #include "drivelink/StringTable.h"
 #include "drivelink/UiHost.h"
@@ -49,8 +44,14 @@ void CSvxApp::ReadSettings() {
     CSettings s;
     s.Read(m_strIniPath);
     m_dlg.InitBits(s.m_nOptions, s.m_nHardware, s.m_nIoBus, s.m_n3IOs);
-    m_pSetup->SetPort(s.m_strPort);
-    Link().SetPortName(s.m_strPort);
+    // An interface that is not here (the default COM2 on a machine without it, an adapter
+    // unplugged) gives way to the first one found; the stored one stays stored until another
+    // one is chosen.
+    m_strStoredPort = s.m_strPort;
+    std::string port = CPageMain::PreselectPort(s.m_strPort, CPageMain::FoundInterfaces());
+    m_strAutoPort = port != s.m_strPort ? port : std::string();
+    m_pSetup->SetPort(port);
+    Link().SetPortName(port);
     m_pSetup->SetPeriod(s.m_nPeriod);
     m_strConfigFile = s.m_strConfigFile;
     m_strHelpFile = s.m_strHelpFile;
@@ -63,68 +64,18 @@ bool CSvxApp::WriteSettings() {
     s.m_nIoBus = m_dlg.GetIoBus();
     s.m_n3IOs = m_dlg.Get3IOs();
     s.m_strPort = m_pSetup->GetPort();
+    if (!m_strAutoPort.empty() && s.m_strPort == m_strAutoPort) s.m_strPort = m_strStoredPort;
     s.m_strConfigFile = m_strConfigFile;
     s.m_nPeriod = m_pSetup->GetPeriod();
     return s.Write(m_strIniPath);
 }
 
-// --- batch -----------------------------------------------------------------------------
-
-bool CSvxApp::ParseBatchArguments(std::string_view line) {
-    CBatchArgs args;
-    if (!svx::ParseBatchArguments(line, args)) return false;
-    m_nBatchLevel = args.m_nLevel;
-    m_strConfigFile = args.m_strFile;
-    m_strPassword = args.m_strPassword;
-    m_pSetup->SetPort(args.m_strPort);
-    Link().SetPortName(args.m_strPort);
-    return true;
-}
+// --- drive requests ------------------------------------------------------------------
 
 bool CSvxApp::IoBusRequest(int flag) {
     for (int i = 0; i < kAttempts; ++i)
         if (Link().IoBusRequest(flag)) return true;
     return false;
-}
-
-namespace {
-
-// A folder opens for reading here but never reads as a file.
-bool CanOpenForReading(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    struct stat st {};
-    const bool file = ::fstat(::fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
-    std::fclose(f);
-    return file;
-}
-
-} // namespace
-
-int CSvxApp::RunBatch() {
-    m_nExitCode = kExitLink;
-    std::string password = CPageMain::ToUpper(m_strPassword);
-    if (!Link().Open(m_nBatchLevel, password)) return m_nExitCode;
-    if (auto* batch = dynamic_cast<CBatchUiHost*>(m_dlg.Ui());
-        batch && batch->DriveChoiceRefused()) {
-        Link().Logout();
-        return m_nExitCode;
-    }
-    if (!RefreshFromDrive(false, m_nBatchLevel)) return m_nExitCode;
-    if (m_dlg.HasFeature(svx::feature::kIoBus)) {
-        if (!IoBusRequest(0)) return m_nExitCode;
-        if (CPageSvx* page = Link().GetPage(ESvxPage::IoBus)) page->UpdateDrive(0, -1);
-    }
-    m_dlg.SetAccessLevel(m_nBatchLevel);
-    if (m_nBatchLevel == 1) {
-        m_nExitCode = m_config.Save(m_strConfigFile) ? kExitOk : kExitSave;
-    } else {
-        if (!CanOpenForReading(m_strConfigFile)) return m_nExitCode = kExitOpen;
-        bool ok = m_config.Load(m_strConfigFile);
-        ok = AfterLoad() && ok;
-        m_nExitCode = ok ? kExitOk : kExitLoad;
-    }
-    return m_nExitCode;
 }
 
 // --- refresh and save question ---------------------------------------------------------

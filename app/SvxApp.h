@@ -47,8 +47,11 @@ public:
 
     // Batch mode.
     bool ParseBatchArguments(std::string_view line);
+    void SetBatchJob(const CBatchArgs& args);
     int BatchLevel() const { return m_nBatchLevel; }
-    int RunBatch(); // returns the exit code
+    // Runs the job with the host's questions answered and its messages printed; every
+    // failure ends with one line saying why. Returns the exit code.
+    int RunBatch();
     int ExitCode() const { return m_nExitCode; }
 
     // CSetupHost
@@ -78,6 +81,7 @@ public:
     int MonitorKind(const CPolledPageSvx* monitor) const;
 
 private:
+    int BatchJob(bool& loggedIn, std::string& why);
     bool IoBusRequest(int flag);
     void ErrorBox(bool failed, unsigned id);
     void OnStop();
@@ -100,6 +104,8 @@ private:
     std::array<std::unique_ptr<CMonitorHolder>, 5> m_apMonitors; // by CSvxHost::EMonitor
 
     std::string m_strIniPath;
+    std::string m_strStoredPort; // the interface as the settings hold it
+    std::string m_strAutoPort;   // preselected in its place, empty = none
     std::string m_strHelpFile;
     std::string m_strConfigFile;
     std::string m_strPassword;

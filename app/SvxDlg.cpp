@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTimer>
 #include <QUrl>
@@ -121,6 +124,45 @@ private:
 
 } // namespace
 
+// The status field: a long text shows its beginning, which says what happened, and gives way
+// at its end; the whole text is the tooltip.
+class CStatusField : public QLineEdit {
+public:
+    explicit CStatusField(QWidget* parent) : QLineEdit(parent) {}
+    void SetFullText(const QString& text) {
+        m_strFull = text;
+        setToolTip(text);
+        Elide();
+    }
+    const QString& FullText() const { return m_strFull; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLineEdit::resizeEvent(event);
+        Elide();
+    }
+    void showEvent(QShowEvent* event) override {
+        QLineEdit::showEvent(event);
+        Elide();
+    }
+
+private:
+    void Elide() {
+        QString shown = m_strFull;
+        if (isVisible()) {
+            QStyleOptionFrame option;
+            initStyleOption(&option);
+            const QRect room = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+            // The edit keeps a small margin at each side of its text.
+            shown = fontMetrics().elidedText(m_strFull, Qt::ElideRight, room.width() - 4);
+        }
+        setText(shown);
+        setCursorPosition(0);
+    }
+
+    QString m_strFull;
+};
+
 QString FindHelpFile(const QString& setting) {
     QFileInfo given(setting);
     if (given.isAbsolute()) return setting;
@@ -149,7 +191,7 @@ CSvxDlg::CSvxDlg(CSvxApp& app, CQtUiHost& ui, QWidget* parent)
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel("Status:", central));
-    m_pStatus = new QLineEdit(central);
+    m_pStatus = new CStatusField(central);
     m_pStatus->setObjectName("status");
     m_pStatus->setReadOnly(true);
     m_pStatus->setFocusPolicy(Qt::NoFocus);
@@ -183,15 +225,28 @@ CSvxDlg::CSvxDlg(CSvxApp& app, CQtUiHost& ui, QWidget* parent)
         // The bar stays on the page being left while it asks or refuses; SelectPage moves it
         // once the page has let go.
         SyncTabs();
-        if (!m_main.SelectTab(pos)) SyncTabs();
+        if (m_main.SelectTab(pos)) return;
+        SyncTabs();
+        if (m_ui.TakePromptRefused())
+            m_main.ShowStatusText("Die Änderungen dieser Seite können erst gesendet werden, "
+                                  "wenn der Antrieb auf die laufende Abfrage geantwortet hat: "
+                                  "bitte die Seite gleich noch einmal wechseln.");
     });
+    // While a status poll waits for a silent drive, the tab bar answers at once (no page
+    // window is in use below the poll); the rest waits for the poll's end.
+    m_ui.SetPassWhileBusy([this](QWidget* w) {
+        return m_main.InBackgroundExchange() && (w == m_pTabs || m_pTabs->isAncestorOf(w));
+    });
+    m_ui.SetOnUserInput([this] { m_main.UserAction(); });
     m_pTimer = new QTimer(this);
     connect(m_pTimer, &QTimer::timeout, this, &CSvxDlg::OnTick);
     m_pTimer->start(CSvxMain::kPollPeriod_ms);
-    resize(760, 520);
+    resize(m_sizeChosen);
 }
 
 CSvxDlg::~CSvxDlg() {
+    m_ui.SetPassWhileBusy(nullptr);
+    m_ui.SetOnUserInput(nullptr);
     m_pTimer->stop();
     m_app.DestroyMonitors();
     delete m_pPage;
@@ -246,6 +301,14 @@ void CSvxDlg::MenuChanged() {
 void CSvxDlg::RunCommand(unsigned id) {
     QAction* action = Action(id);
     if (action && !action->isEnabled()) return;
+    if (m_ui.InExchange()) {
+        // Chosen from a menu while an exchange waits: runs once it is over.
+        QPointer<CSvxDlg> self(this);
+        m_ui.WhenIdle([self, id] {
+            if (self) self->RunCommand(id);
+        });
+        return;
+    }
     switch (id) {
     case kLaden:
         OnLaden();
@@ -275,7 +338,7 @@ void CSvxDlg::RunCommand(unsigned id) {
 // --- status field, indicator, tabs -----------------------------------------------------
 
 void CSvxDlg::ShowStatus(const std::string& text, bool error) {
-    m_pStatus->setText(QString::fromStdString(text));
+    static_cast<CStatusField*>(m_pStatus)->SetFullText(QString::fromStdString(text));
     QPalette pal = m_pStatus->palette();
     pal.setColor(QPalette::Text, error ? QColor(255, 0, 0) : palette().color(QPalette::Text));
     m_pStatus->setPalette(pal);
@@ -316,7 +379,30 @@ bool CSvxDlg::CreatePageWindow(int index) {
     m_pPageLayout->addWidget(widget);
     widget->show();
     m_pPage = widget;
+    FitToPage();
     return true;
+}
+
+void CSvxDlg::FitToPage() {
+    if (!isVisible() || isMaximized() || isFullScreen()) return;
+    // A large page makes the window grow; a smaller one gives it back the size chosen.
+    layout()->activate();
+    m_bFitting = true;
+    resize(m_sizeChosen.expandedTo(minimumSizeHint()));
+    m_bFitting = false;
+}
+
+void CSvxDlg::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (m_bFitting || isMaximized() || isFullScreen()) return;
+    // A size the user chose is kept; a side held at the page's minimum only counts when the
+    // window got smaller that way.
+    const QSize now = event->size(), least = minimumSizeHint();
+    m_sizeChosen.setWidth(
+        now.width() > least.width() ? now.width() : std::min(m_sizeChosen.width(), now.width()));
+    m_sizeChosen.setHeight(now.height() > least.height()
+                               ? now.height()
+                               : std::min(m_sizeChosen.height(), now.height()));
 }
 
 void CSvxDlg::DestroyPageWindow(int) {
@@ -335,12 +421,21 @@ void CSvxDlg::PostCommand(unsigned id) {
 }
 
 void CSvxDlg::OnTick() {
-    // A tick inside an exchange (the window painting meanwhile) waits for the next one.
-    if (m_ui.InExchange()) return;
+    // A tick inside an exchange (the window answering meanwhile) waits for the next one.
+    if (m_ui.InExchange() || m_main.Link().IsBusy()) return;
     m_main.OnTimer();
 }
 
 void CSvxDlg::closeEvent(QCloseEvent* event) {
+    if (m_ui.InExchange()) {
+        // The exchange below still uses the link and the pages: close once it is over.
+        event->ignore();
+        QPointer<CSvxDlg> self(this);
+        m_ui.WhenIdle([self] {
+            if (self) self->close();
+        });
+        return;
+    }
     CPageSvx* page = m_main.Page(m_main.CurrentPage());
     if (page && page->HasWindow() &&
         (!page->GetView()->TakeFields() || !page->UpdateDrive(1, -1))) {

@@ -46,6 +46,7 @@ public:
     QTabBar* Tabs() const { return m_pTabs; }
     QWidget* PageWindow() const { return m_pPage; }
     QLabel* OnlineIndicator() const { return m_pOnline; }
+    // The status field; a long text shows its beginning, the whole text is its tooltip.
     QLineEdit* StatusField() const { return m_pStatus; }
 
     // Opens the help document.
@@ -64,6 +65,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildMenu();
@@ -72,6 +74,7 @@ private:
     void OnSpeichern();
     void OnSpeichernUnter();
     void OnAbout();
+    void FitToPage();
     QString FileDir() const;
     QString ChooseFile(EFileDialog kind, const QString& caption);
 
@@ -88,6 +91,8 @@ private:
     std::map<unsigned, QAction*> m_actions;
     std::map<CPolledPageSvx*, QPointer<QWidget>> m_monitors;
     bool m_bSyncing = false;
+    QSize m_sizeChosen{760, 520}; // the window's size as the user chose it
+    bool m_bFitting = false;
     FileChooser m_fnChooseFile;
 };
 

@@ -72,8 +72,11 @@ void CSvxMain::Show(const std::string& text) {
 }
 
 void CSvxMain::ShowError(int number, const std::string* text) {
+    // A good poll does not wipe out what the drive said to the user's own action.
+    if (number == 0 && m_bBackground && m_bErrorHeld) return;
     if (number == m_nLastError) return;
     m_nLastError = number;
+    m_bErrorHeld = number != 0 && !m_bBackground;
     std::string shown;
     if (number != 0) {
         shown = text ? *text : svx::FormatString(228, number);
@@ -85,13 +88,16 @@ void CSvxMain::ShowError(int number, const std::string* text) {
 }
 
 void CSvxMain::ShowMessage(unsigned id) {
+    m_bErrorHeld = !m_bBackground;
     m_nLastError = int(id);
     m_strLastError = svx::LoadString(id);
     Show(m_strLastError);
 }
 
 void CSvxMain::ShowStatusText(const std::string& text) {
+    if (m_bBackground && m_bErrorHeld) return;
     // A plain status text replaces the error shown, so no error box may show it later.
+    m_bErrorHeld = false;
     m_nLastError = 0;
     m_strLastError.clear();
     Show(text);
@@ -372,9 +378,11 @@ void CSvxMain::MenuChanged() {
 // --- poll and close --------------------------------------------------------------------
 
 bool CSvxMain::OnTimer() {
-    if (!m_bPollReady || m_nLevel == 0) return false;
+    if (!m_bPollReady || m_nLevel == 0 || m_conn.IsBusy()) return false;
     m_bPollReady = false;
+    m_bBackground = true;
     m_conn.PollStatus();
+    m_bBackground = false;
     if (m_pView)
         m_pView->PostPollReady();
     else
@@ -399,7 +407,11 @@ uint32_t CSvxMain::GetPollPeriod() const {
 
 bool CSvxMain::RequestExchange(uint16_t code, CPageSvx* page, bool filled) {
     if (!m_pView) return false;
+    // Asked while another exchange waits for its reply: this round is left out, which is
+    // no failure of the monitor's drive.
+    if (m_conn.IsBusy()) return true;
     bool ok = false;
+    m_bBackground = true;
     try {
         // A monitor exchange gets a second chance; a filled one is sent once.
         ok = filled ? m_conn.SendFilled(page, code)
@@ -407,6 +419,7 @@ bool CSvxMain::RequestExchange(uint16_t code, CPageSvx* page, bool filled) {
     } catch (...) {
         ok = true; // an exception during the exchange is ignored, not a failure notice
     }
+    m_bBackground = false;
     auto* polled = dynamic_cast<CPolledPageSvx*>(page);
     if (!ok && polled && polled->HasWindow()) polled->PostNotice(CPolledPageSvx::kNoticeFailed);
     return true;

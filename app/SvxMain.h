@@ -107,6 +107,13 @@ public:
     }
     bool RequestExchange(uint16_t code, CPageSvx* page, bool filled) override;
 
+    // The user acted (a click, a key): what the drive said to the previous action may go
+    // with the next status poll.
+    void UserAction() { m_bErrorHeld = false; }
+    // The running exchange is a background one (status poll, monitor): no page window is
+    // in use below it.
+    bool InBackgroundExchange() const { return m_bBackground && m_conn.IsBusy(); }
+
     const std::string& StatusText() const { return m_strStatus; }
     int LastError() const { return m_nLastError; }
     bool IsOnline() const { return m_bOnline; }
@@ -193,6 +200,8 @@ private:
     int m_nRefreshLevel = -1;
     bool m_bPollReady = true;
     int m_nStartRecord = 0;
+    bool m_bBackground = false; // a status poll or a monitor exchange runs
+    bool m_bErrorHeld = false;  // the error shown answers the user's action: polls keep it
 
     std::vector<CPageSvx*> m_apPages;
     uint32_t m_nTabMask = 0;

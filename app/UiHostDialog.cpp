@@ -3,10 +3,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/SmallDlg.h"
@@ -47,6 +51,135 @@ private:
 };
 
 } // namespace
+
+// Holds back the clicks and keys that reach the windows while an exchange waits for its reply,
+// and delivers them once it is over, so that nothing the user does starts a second exchange
+// on top of the running one or removes a window the running one still uses.
+class CInputGuard : public QObject {
+public:
+    explicit CInputGuard(CQtUiHost& host) : m_host(host) {
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, &CInputGuard::Deliver);
+        if (qApp) qApp->installEventFilter(this);
+    }
+    ~CInputGuard() override {
+        if (qApp) qApp->removeEventFilter(this);
+    }
+
+    std::function<bool(QWidget*)> m_fnPass;
+    std::function<void()> m_fnOnInput;
+
+    void Later(std::function<void()> action) {
+        m_actions.push_back(std::move(action));
+        Schedule(0);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (!IsInput(event->type()) || !object->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(object);
+        // Held input keeps its order: what comes after it waits too.
+        if ((m_host.InExchange() || !m_held.empty()) && !Passes(widget)) {
+            m_held.push_back({widget, std::unique_ptr<QEvent>(event->clone())});
+            Schedule(0);
+            return true;
+        }
+        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) &&
+            m_fnOnInput)
+            m_fnOnInput();
+        return false;
+    }
+
+private:
+    struct SHeld {
+        QPointer<QWidget> target;
+        std::unique_ptr<QEvent> event;
+    };
+
+    static bool IsInput(QEvent::Type type) {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // Input that cannot reach an exchange, or belongs to a dialog that asks the user now.
+    bool Passes(QWidget* widget) const {
+        if (!m_host.InExchange()) return false; // after held input: in order
+        QWidget* window = widget->window();
+        if (qobject_cast<QMenu*>(window) || window == QApplication::activePopupWidget())
+            return true;
+        for (QWidget* w = widget; w; w = w->parentWidget())
+            if (qobject_cast<QMenuBar*>(w)) return true;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != m_host.m_pModalAtStart && window == modal) return true;
+        return m_fnPass && m_fnPass(widget);
+    }
+
+    void Schedule(int ms) {
+        if (!m_timer.isActive()) m_timer.start(ms);
+    }
+
+    void Deliver() {
+        // Still inside the exchange, or a dialog asks: again a little later.
+        if (m_host.InExchange()) return Schedule(kRetry_ms);
+        std::vector<SHeld> held = std::move(m_held);
+        m_held.clear();
+        QWidget* modal = QApplication::activeModalWidget();
+        for (size_t i = 0; i < held.size(); ++i) {
+            QWidget* w = held[i].target;
+            if (!w || !w->isVisible() || !w->isEnabled()) continue;
+            // A dialog that came up meanwhile has the user's attention now.
+            if (modal && w->window() != modal) continue;
+            QCoreApplication::sendEvent(w, held[i].event.get());
+            if (!m_held.empty()) {
+                // That input started an exchange, which held newer input: ours goes first.
+                m_held.insert(m_held.begin(), std::make_move_iterator(held.begin() + long(i) + 1),
+                              std::make_move_iterator(held.end()));
+                return Schedule(0);
+            }
+        }
+        if (QApplication::activeModalWidget() || m_host.InExchange()) {
+            if (!m_actions.empty()) Schedule(kRetry_ms);
+            return;
+        }
+        std::vector<std::function<void()>> actions = std::move(m_actions);
+        m_actions.clear();
+        for (auto& action : actions)
+            action();
+    }
+
+    static constexpr int kRetry_ms = 15;
+
+    CQtUiHost& m_host;
+    QTimer m_timer;
+    std::vector<SHeld> m_held;
+    std::vector<std::function<void()>> m_actions;
+};
+
+CQtUiHost::CQtUiHost(QString appTitle)
+    : m_strTitle(std::move(appTitle)), m_pGuard(std::make_unique<CInputGuard>(*this)) {}
+
+CQtUiHost::~CQtUiHost() = default;
+
+void CQtUiHost::SetPassWhileBusy(std::function<bool(QWidget*)> pass) {
+    m_pGuard->m_fnPass = std::move(pass);
+}
+
+void CQtUiHost::WhenIdle(std::function<void()> action) {
+    m_pGuard->Later(std::move(action));
+}
+
+void CQtUiHost::SetOnUserInput(std::function<void()> onInput) {
+    m_pGuard->m_fnOnInput = std::move(onInput);
+}
 
 int CQtUiHost::MessageBox(const std::string& text, EMsgIcon icon, int buttons,
                           const std::string& caption) {
@@ -134,6 +267,12 @@ int CQtUiHost::ChooseDrive(const std::vector<std::string>& entries) {
 }
 
 int CQtUiHost::SavePrompt(const std::string& caption) {
+    // Asked while another exchange waits: the changes could not be sent now, so the page
+    // stays as it is and the window says why.
+    if (InExchange()) {
+        m_bPromptRefused = true;
+        return kSaveCancel;
+    }
     CCursorPause pause;
     return RunSavePrompt(m_pParent, caption);
 }
@@ -153,7 +292,8 @@ void CQtUiHost::EndWait() {
 }
 
 void CQtUiHost::KeepAlive() {
-    ++m_nKeepAlive;
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (m_nKeepAlive++ == 0) m_pModalAtStart = QApplication::activeModalWidget();
+    // All events: input too reaches the guard, which lets through what is safe.
+    QApplication::processEvents(QEventLoop::AllEvents);
     --m_nKeepAlive;
 }

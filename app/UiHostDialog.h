@@ -2,14 +2,23 @@
 // save prompt, the Profibus bus dialog and the wait cursor.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include "drivelink/UiHost.h"
 
+class CInputGuard;
+
 class CQtUiHost : public CUiHost {
 public:
-    explicit CQtUiHost(QString appTitle) : m_strTitle(std::move(appTitle)) {}
+    explicit CQtUiHost(QString appTitle);
+    ~CQtUiHost() override;
+    CQtUiHost(const CQtUiHost&) = delete;
+    CQtUiHost& operator=(const CQtUiHost&) = delete;
     void SetParent(QWidget* parent) { m_pParent = parent; }
 
     int MessageBox(const std::string& text, EMsgIcon icon, int buttons,
@@ -25,13 +34,32 @@ public:
     void EndWait() override;
     void KeepAlive() override;
 
-    // True while KeepAlive lets the window paint inside an exchange: timers that would start
-    // another exchange must wait.
+    // True while KeepAlive lets the window answer inside an exchange: timers and commands
+    // that would start another exchange must wait.
     bool InExchange() const { return m_nKeepAlive > 0; }
 
+    // While the window answers inside an exchange it paints, its menus open, dialogs that
+    // come up meanwhile answer, and so does input to the widgets `pass` accepts (the tab bar
+    // during a status poll). Any other click or key is held back and delivered, in order,
+    // once the exchange is over; what was meant for a window behind a dialog that came up
+    // meanwhile is dropped.
+    void SetPassWhileBusy(std::function<bool(QWidget*)> pass);
+    // Runs `action` once no exchange runs and no dialog is open.
+    void WhenIdle(std::function<void()> action);
+    // Called for every click and key press that reaches a window.
+    void SetOnUserInput(std::function<void()> onInput);
+    // True once after the save prompt was answered "Abbrechen" on its own, because the
+    // changes could not be sent while another exchange waits.
+    bool TakePromptRefused() { return std::exchange(m_bPromptRefused, false); }
+
 private:
+    friend class CInputGuard;
+
     QString m_strTitle;
     QWidget* m_pParent = nullptr;
     int m_nWait = 0;
     int m_nKeepAlive = 0;
+    QPointer<QWidget> m_pModalAtStart; // the dialog open when the exchange began
+    bool m_bPromptRefused = false;
+    std::unique_ptr<CInputGuard> m_pGuard;
 };

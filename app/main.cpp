@@ -6,12 +6,14 @@
 #include <QTranslator>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "app/BatchPassword.h"
 #include "app/BatchUiHost.h"
 #include "app/CommandLine.h"
 #include "app/SvxApp.h"
@@ -24,10 +26,10 @@ namespace {
 const char* const kUsage =
     "Aufruf: pendravisor [--demo]\n"
     "        pendravisor -s DATEI SCHNITTSTELLE\n"
-    "        pendravisor -oN -l DATEI [-p PASSWORT] SCHNITTSTELLE\n"
+    "        pendravisor -oN -l DATEI [-p -] SCHNITTSTELLE\n"
     "\n"
     "Inbetriebnahme und Konfiguration von Servalonix-Servoantrieben.\n"
-    "Ohne Argumente startet das Programmfenster.\n"
+    "Ohne Argumente startet das Programmfenster (es braucht einen Bildschirm).\n"
     "\n"
     "  --demo      startet einen simulierten Antrieb im Programm und wählt ihn\n"
     "              als Schnittstelle vor (Passwörter leer)\n"
@@ -36,23 +38,36 @@ const char* const kUsage =
     "\n"
     "Batchbetrieb (ohne Fenster, ohne Bildschirm):\n"
     "  -s DATEI    Konfiguration des Antriebs in DATEI speichern (Level 1)\n"
-    "  -oN         Level N (1 bis 4) für das Laden\n"
-    "  -l DATEI    Konfiguration aus DATEI in den Antrieb laden\n"
-    "  -p PASSWORT Passwort des Levels (wird in Großbuchstaben gesendet)\n"
+    "  -oN         Level N (2 bis 4) für das Laden\n"
+    "  -l DATEI    Konfiguration aus DATEI in den Antrieb laden; nie zusammen\n"
+    "              mit -s oder -o1 (die Datei würde überschrieben)\n"
+    "  Passwort des Levels (in Großbuchstaben gesendet), die sicheren Formen zuerst:\n"
+    "  -p -        eine Zeile von der Standardeingabe (am Terminal ohne Echo),\n"
+    "              z. B. pendravisor -o4 -l a.mkd -p - COM1 < passwortdatei\n"
+    "  ohne -p     die Umgebungsvariable PENDRAVISOR_PASSWORD\n"
+    "  -p PASSWORT direkt: bis das Programm es überschreibt, kann jeder Benutzer\n"
+    "              des Rechners es in der Prozessliste lesen\n"
     "  SCHNITTSTELLE  zuletzt: COMn (= /dev/ttyS(n-1)), ein Gerätepfad wie\n"
     "              /dev/ttyUSB0, oder SV955 für den Profibus-Adapter\n"
-    "Optionen beginnen mit '-' (oder '/' vor einem Buchstaben); Trenner sind\n"
-    "Leerzeichen, Komma und Tab; Argumente mit Leerzeichen in \"...\".\n"
-    "Eine unvollständige Zeile startet das Programmfenster.\n"
+    "Optionen beginnen mit '-' (oder '/' vor einem Buchstaben). Jedes Argument\n"
+    "wird genommen, wie die Shell es übergibt (Leerzeichen, Kommas und\n"
+    "Anführungszeichen darin gehören dazu).\n"
+    "Eine Zeile mit Optionen, die keinen vollständigen Auftrag ergibt, wird mit\n"
+    "dem Grund abgelehnt (Rückgabewert 2); es öffnet sich kein Fenster.\n"
     "Im Batchbetrieb fragt niemand nach: Meldungen gehen nach stderr, Fragen\n"
     "werden mit der sicheren Wahl (Nein/Abbrechen) beantwortet und mit der\n"
     "Antwort nach stderr geschrieben. Die Frage nach einem unbekannten\n"
     "Dateiformat wird mit Nein beantwortet: das Laden endet dann mit 301.\n"
     "Mit mehreren Antrieben am Bus kann niemand einen wählen: der Auftrag\n"
     "endet mit 100, ohne einen Antrieb zu lesen oder zu beschreiben.\n"
+    "Jeder Abbruch endet mit einer Zeile auf stderr, die den Grund nennt;\n"
+    "Meldungen eines erfolgreichen Auftrags schließen mit \"Der Auftrag selbst\n"
+    "war erfolgreich\".\n"
     "\n"
-    "Rückgabewerte im Batchbetrieb:\n"
+    "Rückgabewerte:\n"
     "  0    erfolgreich\n"
+    "  1    kein Bildschirm für das Programmfenster\n"
+    "  2    Aufruf fehlerhaft (kein vollständiger Batchauftrag)\n"
     "  100  Verbindung, Anmeldung oder Lesen aus dem Antrieb fehlgeschlagen\n"
     "  200  Speichern der Datei fehlgeschlagen\n"
     "  300  Datei kann nicht geöffnet werden\n"
@@ -60,6 +75,46 @@ const char* const kUsage =
     "Die Shell sieht nur den Rest durch 256: 300 als 44, 301 als 45.\n"
     "\n"
     "Einstellungen: $PENDRAVISOR_INI, sonst ~/.config/pendravisor/Pendravisor.ini\n";
+
+constexpr int kExitNoDisplay = 1; // the window cannot open
+constexpr int kExitUsage = 2;     // the command line forms no job
+
+const char* const kNoDisplay =
+    "pendravisor: Kein Bildschirm erreichbar (DISPLAY oder WAYLAND_DISPLAY): das "
+    "Programmfenster kann nicht geöffnet werden. Der Batchbetrieb braucht keinen Bildschirm "
+    "(siehe --help).\n";
+
+// What the toolkit says while it looks for a display; kept back until it has found one.
+std::vector<QString> g_astrEarly;
+
+void EarlyMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtFatalMsg) {
+        // No display, or no way to reach it: say so instead of aborting.
+        std::fputs(kNoDisplay, stderr);
+        std::_Exit(kExitNoDisplay);
+    }
+    if (type != QtDebugMsg && type != QtInfoMsg) g_astrEarly.push_back(text);
+}
+
+bool Set(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// The application object, or null (said on stderr) when there is no display to show it on.
+std::unique_ptr<QApplication> OpenDisplay(int& argc, char** argv) {
+    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) {
+        std::fputs(kNoDisplay, stderr);
+        return nullptr;
+    }
+    QtMessageHandler previous = qInstallMessageHandler(EarlyMessage);
+    auto qapp = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+    for (const QString& text : g_astrEarly)
+        qWarning("%s", qPrintable(text));
+    g_astrEarly.clear();
+    return qapp;
+}
 
 // Ctrl+C or a termination request closes the window as the user would: the drive is logged
 // out and the settings are written.
@@ -83,7 +138,8 @@ std::string VersionText(const CVersionInfo& v) {
 
 int main(int argc, char** argv) {
     bool demo = false;
-    std::vector<const char*> rest = {argv[0]};
+    std::vector<std::string> words; // the arguments that are not ours, as the shell gave them
+    std::vector<int> wordArg;       // where each one is in argv
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help") {
@@ -100,23 +156,47 @@ int main(int argc, char** argv) {
         }
         if (arg.rfind("--", 0) == 0) {
             std::fprintf(stderr, "pendravisor: unbekannte Option %s (siehe --help)\n", argv[i]);
-            return 2;
+            return kExitUsage;
         }
-        rest.push_back(argv[i]);
+        words.push_back(arg);
+        wordArg.push_back(i);
     }
 
     CSvxApp app;
     // Batch or window is decided before any display is touched.
-    if (!demo && app.ParseBatchArguments(svx::JoinArguments(int(rest.size()), rest.data()))) {
+    CBatchArgs args;
+    std::string why;
+    const EBatchLine line = svx::CheckBatchWords(words, args, why);
+    if (args.m_nPasswordWord >= 0 && args.m_nPasswordWord < int(wordArg.size())) {
+        // Taken: the process list no longer shows it.
+        svx::WipeArgument(argv[wordArg[size_t(args.m_nPasswordWord)]]);
+        words[size_t(args.m_nPasswordWord)].assign(words[size_t(args.m_nPasswordWord)].size(),
+                                                   '\0');
+    }
+    if (demo && line != EBatchLine::Interactive) {
+        std::fprintf(stderr,
+                     "pendravisor: --demo startet das Programmfenster und nimmt keine "
+                     "Batchoptionen.\n\n%s",
+                     kUsage);
+        return kExitUsage;
+    }
+    if (line == EBatchLine::Invalid) {
+        std::fprintf(stderr, "pendravisor: %s\n\n%s", why.c_str(), kUsage);
+        return kExitUsage;
+    }
+    if (line == EBatchLine::Batch) {
+        if (!svx::ResolveBatchPassword(args, why)) {
+            std::fprintf(stderr, "pendravisor: %s\n", why.c_str());
+            return kExitUsage;
+        }
+        app.SetBatchJob(args);
         CBatchUiHost ui;
         app.Dlg().SetUi(&ui);
-        app.Dlg().SetStatusSink([](const std::string& text) {
-            std::fprintf(stderr, "pendravisor: %s\n", text.c_str());
-        });
         return app.RunBatch();
     }
 
-    QApplication qapp(argc, argv);
+    std::unique_ptr<QApplication> qapp = OpenDisplay(argc, argv);
+    if (!qapp) return kExitNoDisplay;
     QApplication::setApplicationName("Pendravisor");
     QApplication::setDesktopFileName(SVX_APP_ID);
     // The whole program speaks German, the toolkit's own dialogs (file choice, buttons) too.

@@ -127,6 +127,8 @@ public:
     static constexpr unsigned kIdLoadFailed = 215;
     static constexpr unsigned kIdSaveFailed = 216;
     unsigned GetFailureId() const { return m_nFailureId; }
+    // The last load stopped at the version question answered No (or nobody to ask).
+    bool VersionRefused() const { return m_bVersionRefused; }
 
     // Record operations used by the pages' SaveConfig / LoadConfig.
     bool DeleteSection(const SConfigSection& table);
@@ -185,6 +187,7 @@ private:
     bool m_bSuccess = true;
     int m_nErrno = 0;
     unsigned m_nFailureId = 0;
+    bool m_bVersionRefused = false;
     CProfileDoc* m_pDoc = nullptr;
     CConfigValues m_values;
 };

@@ -63,6 +63,7 @@ bool CConfig::SaveAll(const std::string& path, const std::vector<CPageSvx*>& pag
 }
 
 bool CConfig::LoadAll(const std::string& path, const std::vector<CPageSvx*>& pages) {
+    m_bVersionRefused = false;
     bool ok = LoadFile(path, pages);
     m_nFailureId = ok ? 0 : kIdLoadFailed;
     return ok;
@@ -182,8 +183,8 @@ bool CConfig::CheckVersion(const std::string& configurator, const std::string& v
     uint32_t v = ParseVersionText(version);
     if (v >= kOldestVersion && v <= m_dwVersion) return true;
     CUiHost* ui = m_pHost ? m_pHost->Ui() : nullptr;
-    // Nobody to ask: the safe answer is No.
-    if (!ui) return false;
     std::string text = FormatArgs(svx::LoadString(241), configurator, version);
-    return ui->MessageBox(text, EMsgIcon::Question, kMsgYesNo) == kIdYes;
+    // Nobody to ask: the safe answer is No.
+    m_bVersionRefused = !ui || ui->MessageBox(text, EMsgIcon::Question, kMsgYesNo) != kIdYes;
+    return !m_bVersionRefused;
 }

@@ -2,9 +2,11 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "drivelink/StringTable.h"
 #include "drivelink/SvxConnection.h"
 #include "drivelink/SvxHost.h"
 #include "drivelink/UiHost.h"
@@ -34,10 +36,20 @@ CDefaultsDlg::CDefaultsDlg(CDefaults& defaults, CSvxConnection& link, QWidget* p
     buttons->addWidget(m_pSelectAll);
     buttons->addStretch();
 
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(boxes);
-    layout->addSpacing(12);
-    layout->addLayout(buttons);
+    // Why the drive refused the reset, readable while the dialog stays open.
+    m_pMessage = new QLabel(this);
+    m_pMessage->setObjectName("message");
+    m_pMessage->setWordWrap(true);
+    m_pMessage->setStyleSheet("color: rgb(255,0,0);");
+    m_pMessage->hide();
+
+    auto* row = new QHBoxLayout;
+    row->addLayout(boxes);
+    row->addSpacing(12);
+    row->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addWidget(m_pMessage);
 
     connect(m_pSelectAll, &QPushButton::clicked, this, [this] { m_defaults.SelectAll(); });
     connect(m_pOk, &QPushButton::clicked, this, &CDefaultsDlg::accept);
@@ -80,8 +92,14 @@ void CDefaultsDlg::accept() {
     case CDefaults::EResult::Cancelled:
         QDialog::reject();
         break;
-    case CDefaults::EResult::Open:
-        break; // the status field tells why; OK may be tried again
+    case CDefaults::EResult::Open: {
+        // OK may be tried again; the drive's answer stays in view until then.
+        std::string text = host ? host->LastErrorText() : std::string();
+        if (text.empty()) text = svx::LoadString(210);
+        m_pMessage->setText(QString::fromStdString(text));
+        m_pMessage->show();
+        break;
+    }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "config/Defaults.h"
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QWidget;
 class CSvxConnection;
@@ -26,6 +27,8 @@ public:
     QCheckBox* Box(int slot) const;
     QPushButton* SelectAllButton() const { return m_pSelectAll; }
     QPushButton* OkButton() const { return m_pOk; }
+    // Why the drive refused the reset (hidden until it did).
+    QLabel* Message() const { return m_pMessage; }
 
 public slots:
     void accept() override;
@@ -36,6 +39,7 @@ private:
     std::array<QCheckBox*, CDefaults::kSlots> m_apBox{};
     QPushButton* m_pSelectAll = nullptr;
     QPushButton* m_pOk = nullptr;
+    QLabel* m_pMessage = nullptr;
 };
 
 // Command 32793: asks the drive, shows the dialog and sends the chosen resets. `level` is the

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "drivelink/Intelhex.h"
 #include "drivelink/Protocol.h"
@@ -12,6 +13,7 @@
 #include "drivelink/SvxHost.h"
 #include "drivelink/UiHost.h"
 #include "platform/Library.h"
+#include "platform/SerialDevice.h"
 
 namespace {
 
@@ -19,13 +21,16 @@ constexpr const char* kAdapterLibrary = "libprofi32sv955.so";
 using namespace svx;
 
 constexpr uint8_t kAllOptions = 0x1F;
+constexpr unsigned kIdTransferError = 229;
 constexpr unsigned kIdNoCommunication = 230;
 
 } // namespace
 
-const SControlEnable CPageMain::kEnable[2] = {
+const SControlEnable CPageMain::kEnable[3] = {
     {kIdChangePassword, kAlwaysVisible, 0x3C},
     {kIdPort, kAlwaysVisible, 0x01},
+    // The drive answers which groups it resets from level 1, but resets them from level 3.
+    {kIdDefaults, kAlwaysVisible, 0x38},
 };
 
 const char* const CPageMain::kLevelCaptions[kLevels] = {
@@ -117,7 +122,11 @@ bool CPageMain::EvaluateScan(const std::string& reply) {
         if (m_pDlg) m_pDlg->ShowMessage(kIdNoCommunication);
         return false;
     }
-    if (reply.back() != '@') return false;
+    if (reply.back() != '@') {
+        // A reply cut short by "@" in its middle, or line noise: nothing usable came back.
+        if (m_pDlg) m_pDlg->ShowMessage(kIdTransferError);
+        return false;
+    }
     size_t colon = reply.find(':');
     if (colon == std::string::npos || colon + 3 + 8 > reply.size()) return true;
     std::string hex = reply.substr(colon + 3, 8);
@@ -247,14 +256,34 @@ void CPageMain::OnChangePassword() {
         ErrorBox(210);
 }
 
-std::vector<svx::SSerialPortInfo> CPageMain::InterfaceList() const {
+std::vector<svx::SSerialPortInfo> CPageMain::FoundInterfaces() {
     std::vector<svx::SSerialPortInfo> list = svx::ListSerialPorts();
     svx::CLibrary adapter;
     if (adapter.Load(kAdapterLibrary)) list.push_back({CSvxConnection::kProfibusName, {}});
+    return list;
+}
+
+std::vector<svx::SSerialPortInfo> CPageMain::InterfaceList() const {
+    std::vector<svx::SSerialPortInfo> list = FoundInterfaces();
     // The stored name stays choosable even when it is not (or no longer) found.
     bool stored = m_strPort.empty();
     for (const auto& p : list)
         stored = stored || p.strName == m_strPort;
     if (!stored) list.push_back({m_strPort, {}});
     return list;
+}
+
+std::string CPageMain::PreselectPort(const std::string& stored,
+                                     const std::vector<svx::SSerialPortInfo>& found) {
+    if (found.empty()) return stored;
+    if (stored.empty()) return found.front().strName;
+    const std::string path = svx::SerialDevicePath(stored);
+    for (const auto& p : found)
+        if (p.strName == stored || p.strName == path) return stored;
+    // A path typed in earlier (a pseudo-terminal, a link to an adapter) that is still there;
+    // a ttyS node is there on every machine, a port only where a UART answers (then found).
+    if (stored != CSvxConnection::kProfibusName && path.rfind("/dev/ttyS", 0) != 0 &&
+        ::access(path.c_str(), F_OK) == 0)
+        return stored;
+    return found.front().strName;
 }

@@ -29,8 +29,10 @@ public:
     static constexpr int kMaxPassword = 8;
     static constexpr int kIdChangePassword = 1030;
     static constexpr int kIdPort = 1052;
-    // Control enabling: "Passwort ändern" at levels 2 to 5, the interface list offline only.
-    static const SControlEnable kEnable[2];
+    static constexpr int kIdDefaults = 1900; // our "Werkseinstellung..." button
+    // Control enabling: "Passwort ändern" at levels 2 to 5, the interface list offline only,
+    // "Werkseinstellung..." from level 3.
+    static const SControlEnable kEnable[3];
     static bool IsEnabled(int controlId, int level) {
         return ControlEnabled(kEnable, controlId, level);
     }
@@ -61,6 +63,13 @@ public:
     // The interfaces offered: serial ports found, "SV955" when the adapter library is
     // present, and the stored name.
     std::vector<svx::SSerialPortInfo> InterfaceList() const;
+    // The interfaces found here (serial ports, "SV955" when the adapter library is present).
+    static std::vector<svx::SSerialPortInfo> FoundInterfaces();
+    // The interface to preselect: the stored one where it exists here (found, or a device
+    // path typed in that is there), otherwise the first one found; the stored one when
+    // nothing is found.
+    static std::string PreselectPort(const std::string& stored,
+                                     const std::vector<svx::SSerialPortInfo>& found);
 
     const std::string& GetPort() const { return m_strPort; }
     void SetPort(const std::string& port) { m_strPort = port; }

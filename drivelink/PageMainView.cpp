@@ -98,8 +98,7 @@ void CPageMainView::ShowFields() {
     int level = m_page.GetMainDlg() ? m_page.GetMainDlg()->GetAccessLevel() : 0;
     m_pChangePassword->setEnabled(CPageMain::IsEnabled(CPageMain::kIdChangePassword, level));
     m_pPort->setEnabled(CPageMain::IsEnabled(CPageMain::kIdPort, level));
-    // The drive answers which groups it can reset only while logged in.
-    m_pDefaults->setEnabled(level >= 1 && level <= 5);
+    m_pDefaults->setEnabled(CPageMain::IsEnabled(CPageMain::kIdDefaults, level));
     if (m_pPort->currentText().toStdString() != m_page.GetPort())
         m_pPort->setCurrentText(QString::fromStdString(m_page.GetPort()));
     m_bShowing = false;

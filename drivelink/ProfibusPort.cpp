@@ -1,5 +1,6 @@
 #include "drivelink/ProfibusPort.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -180,7 +181,17 @@ bool CProfibusPort::WriteStep(const std::string& text) {
 
 bool CProfibusPort::ReadStep(std::string& text) {
     if (m_nAddress >= 128 && m_nCode != kDirectReadCode) return true; // no reply expected
-    if (!m_evReply.Wait(*m_pClock, kReplyTimeout_ms)) return false;
+    // Waited for in short slices, so that the window keeps answering; the time-out is the
+    // adapter's own, on the port's clock.
+    const auto deadline = m_pClock->Now() + std::chrono::milliseconds(kReplyTimeout_ms);
+    for (;;) {
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - m_pClock->Now());
+        if (m_evReply.Wait(*m_pClock, int(std::clamp<long long>(left.count(), 0, kIdleSlice_ms))))
+            break;
+        if (m_pClock->Now() >= deadline) return false;
+        Idle();
+    }
     CIntelHex rec;
     {
         std::lock_guard<std::mutex> guard(m_replyMutex);

@@ -21,6 +21,7 @@ class CProfibusPort : public CBusPort {
 public:
     static constexpr int kLockTimeout_ms = 2000;
     static constexpr int kReplyTimeout_ms = 2000;
+    static constexpr int kIdleSlice_ms = 10; // the window answers between slices of the wait
     static constexpr int kMaxStations = 127;
     static constexpr int kMaxTelegram = 240;
 

@@ -1,6 +1,8 @@
 #include "drivelink/SerialPort.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "platform/SysError.h"
 
@@ -36,9 +38,15 @@ bool CSerialPort::Read(std::string& text, int count) {
         SetError(EBADF, svx::SysErrorText(EBADF));
         return false;
     }
+    // The budget is wall time (count reads of 10 ms), so that the window answering between
+    // reads never stretches the wait.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(count * kInterval_ms);
     char buf[kReadChunk];
     for (int i = 0; i < count; ++i) {
-        int n = m_hCom.ReadChunk(buf, kReadChunk, kInterval_ms);
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        int wait_ms = int(std::clamp<long long>(left.count(), 0, kInterval_ms));
+        int n = m_hCom.ReadChunk(buf, kReadChunk, wait_ms);
         if (n < 0) {
             SetError(m_hCom.ErrorNumber(), m_hCom.ErrorText());
             return false;
@@ -46,6 +54,7 @@ bool CSerialPort::Read(std::string& text, int count) {
         text.append(buf, size_t(n));
         if (n > 0 && buf[n - 1] == svx::CSerialDevice::kEventChar) return true;
         if (int(text.size()) > kMaxReply) return false;
+        if (Clock::now() >= deadline) break;
         Idle();
     }
     return true; // a silent drive: empty, or what little came

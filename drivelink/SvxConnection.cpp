@@ -75,17 +75,30 @@ std::unique_ptr<CBusPort> CSvxConnection::MakePort(const std::string& name) {
     return std::make_unique<CSerialPort>();
 }
 
+// While the port waits for a reply the window keeps answering; every exchange it might start
+// meanwhile is refused (see Busy), so nothing runs re-entrantly on the shared record.
 void CSvxConnection::KeepAlive() {
-    if (!m_bLongWait || !m_pDlg) return;
-    // A store in the drive can take a minute: the status field counts the seconds.
-    auto waited = m_pClock->Now() - m_tLongWaitStart;
-    int seconds = int(std::chrono::duration_cast<std::chrono::seconds>(waited).count());
-    if (seconds >= 1 && seconds != m_nLongWaitShown_s) {
-        m_nLongWaitShown_s = seconds;
-        m_pDlg->ShowStatusText("Parameter werden im Antrieb gespeichert ... " +
-                               std::to_string(seconds) + " s");
+    if (!m_pDlg) return;
+    if (m_bLongWait) {
+        // A store in the drive can take a minute: the status field counts the seconds.
+        auto waited = m_pClock->Now() - m_tLongWaitStart;
+        int seconds = int(std::chrono::duration_cast<std::chrono::seconds>(waited).count());
+        if (seconds >= 1 && seconds != m_nLongWaitShown_s) {
+            m_nLongWaitShown_s = seconds;
+            m_pDlg->ShowStatusText("Parameter werden im Antrieb gespeichert ... " +
+                                   std::to_string(seconds) + " s");
+        }
     }
     if (m_pDlg->Ui()) m_pDlg->Ui()->KeepAlive();
+}
+
+CSvxConnection::CBusyScope::CBusyScope(CSvxConnection& conn, bool longWait) : m_conn(conn) {
+    m_conn.m_bBusy = true;
+    m_conn.m_bLongWait = longWait;
+}
+
+CSvxConnection::CBusyScope::~CBusyScope() {
+    m_conn.m_bBusy = m_conn.m_bLongWait = false;
 }
 
 void CSvxConnection::ShowMessage(unsigned id) {
@@ -115,20 +128,14 @@ void CSvxConnection::ShowStatusFor(uint16_t code) {
 }
 
 uint32_t CSvxConnection::Transact(CPageSvx* target, bool noDispatch, int count) {
+    // The window answering during a wait may try to start another exchange: it fails at
+    // once, before it touches the record and the line the running one is using.
+    if (m_bBusy) return 0;
     m_bReplied = false;
     ShowStatusFor(m_rec.GetCode());
     m_rec.Format(m_strLine);
-    // A window kept painting during a long wait may try to start another exchange; the
-    // port is busy with this one, so that one fails instead of waiting on itself.
-    if (!m_pPort || m_bBusy) return 0;
-    struct SBusy {
-        CSvxConnection& c;
-        SBusy(CSvxConnection& conn, bool longWait) : c(conn) {
-            c.m_bBusy = true;
-            c.m_bLongWait = longWait;
-        }
-        ~SBusy() { c.m_bBusy = c.m_bLongWait = false; }
-    } busy(*this, count > kBudget);
+    if (!m_pPort) return 0;
+    CBusyScope busy(*this, count > kBudget);
 
     bool ok = m_pPort->Transfer(m_strLine, count);
     if (ok && m_strLine == ":?\r@") {
@@ -182,6 +189,7 @@ void CSvxConnection::Address(uint16_t code) {
 
 bool CSvxConnection::Attempts(CPageSvx* page, uint16_t code, int attempts, bool fill,
                               bool dispatch) {
+    if (m_bBusy) return false;
     for (int i = 0; i < attempts; ++i) {
         Address(code);
         if (fill && (!page || page->ExchangeRecord(m_rec) != code)) return false;
@@ -215,6 +223,7 @@ bool CSvxConnection::ReadIdentity() {
 }
 
 bool CSvxConnection::StoreInDrive() {
+    if (m_bBusy) return false;
     // Cleared first: data left from the previous reply must not go out with it.
     Address(cmd::kStore);
     m_tLongWaitStart = m_pClock->Now();
@@ -235,7 +244,7 @@ bool CSvxConnection::PollStatus() {
 
 bool CSvxConnection::ChangePassword(const std::string& oldPassword,
                                     const std::string& newPassword) {
-    if (!m_pDlg || !m_pDlg->HasOption(opt::kRecords)) return false;
+    if (m_bBusy || !m_pDlg || !m_pDlg->HasOption(opt::kRecords)) return false;
     Address(cmd::kChangePassword);
     AddText(m_rec, oldPassword);
     m_rec.AddByte(0);
@@ -246,6 +255,7 @@ bool CSvxConnection::ChangePassword(const std::string& oldPassword,
 }
 
 bool CSvxConnection::SendServicePassword(const std::string& text) {
+    if (m_bBusy) return false;
     Address(cmd::kServicePassword);
     AddText(m_rec, text);
     if (m_rec.HasError()) return false;
@@ -253,12 +263,14 @@ bool CSvxConnection::SendServicePassword(const std::string& text) {
 }
 
 bool CSvxConnection::RawLine(const char* text) {
-    m_strLine = text;
     if (!m_pPort || m_bBusy) return false;
+    m_strLine = text;
+    CBusyScope busy(*this, false);
     return m_pPort->Transfer(m_strLine, kBudget);
 }
 
 bool CSvxConnection::SingleStep(bool on) {
+    if (m_bBusy) return false;
     if (!m_pDlg || !m_pDlg->HasOption(opt::kRecords)) return RawLine(on ? "STEP 1" : "STEP 0");
     Address(cmd::kStep);
     m_rec.AddByte(on ? 1 : 0);
@@ -266,6 +278,7 @@ bool CSvxConnection::SingleStep(bool on) {
 }
 
 bool CSvxConnection::StepNext() {
+    if (m_bBusy) return false;
     if (!m_pDlg || !m_pDlg->HasOption(opt::kRecords)) return RawLine("STEP");
     Address(cmd::kStep);
     return Echoed(Transact(GetPage(ESvxPage::Status), false), cmd::kStep);
@@ -273,9 +286,11 @@ bool CSvxConnection::StepNext() {
 
 bool CSvxConnection::BuiltRequest(ESvxPage role, ERequest kind, int n, int flag,
                                   bool emptyIsSuccess) {
+    if (m_bBusy) return false;
     CPageSvx* page = GetPage(role);
     auto* builder = dynamic_cast<CRequestBuilder*>(page);
-    if (!builder) return false;
+    // A role whose page is not built yet has nothing to send.
+    if (!builder) return emptyIsSuccess;
     Address(0);
     uint32_t built = builder->BuildRequest(m_rec, kind, n, flag);
     uint16_t code = uint16_t(built & 0xFFFF);
@@ -343,6 +358,7 @@ uint16_t CSvxConnection::TraceModeMask(int modeIndex) {
 }
 
 uint32_t CSvxConnection::TraceStart(int modeIndex, uint8_t r) {
+    if (m_bBusy) return 0;
     if (modeIndex < 0 || modeIndex >= int(std::size(kTraceModeMasks))) return 0;
     Address(cmd::kTraceStart);
     m_rec.AddWord(TraceModeMask(modeIndex));
@@ -351,6 +367,7 @@ uint32_t CSvxConnection::TraceStart(int modeIndex, uint8_t r) {
 }
 
 uint32_t CSvxConnection::TraceTrigger(int modeIndex, uint8_t a, uint8_t b, uint16_t c, uint16_t d) {
+    if (m_bBusy) return 0;
     if (modeIndex < 0 || modeIndex >= int(std::size(kTraceModeMasks))) return 0;
     Address(cmd::kTraceTrigger);
     m_rec.AddWord(TraceModeMask(modeIndex));
@@ -362,12 +379,14 @@ uint32_t CSvxConnection::TraceTrigger(int modeIndex, uint8_t a, uint8_t b, uint1
 }
 
 bool CSvxConnection::ControllerRequest(uint16_t value) {
+    if (m_bBusy) return false;
     Address(cmd::kController);
     m_rec.AddWord(value);
     return Echoed(Transact(nullptr, true), cmd::kController);
 }
 
 bool CSvxConnection::Open(int level, const std::string& password) {
+    if (m_bBusy) return false;
     if (!m_pPort) SetPort(MakePort(m_strPort));
     if (!m_pPort || !m_pPort->Open(m_strPort)) {
         if (m_pPort) ShowSystemError(m_pPort->ErrorNumber(), m_pPort->ErrorText());
@@ -382,7 +401,10 @@ bool CSvxConnection::Open(int level, const std::string& password) {
     m_strLine.clear();
     if (auto* ident = dynamic_cast<CBusIdentification*>(setup)) {
         if (ident->GetScanLine(m_strLine)) {
-            m_pPort->Transfer(m_strLine, kBudget); // the scan's verdict is in the text
+            {
+                CBusyScope busy(*this, false);
+                m_pPort->Transfer(m_strLine, kBudget); // the scan's verdict is in the text
+            }
             if (!ident->EvaluateScan(m_strLine)) return false;
         }
     }
@@ -396,6 +418,7 @@ bool CSvxConnection::Open(int level, const std::string& password) {
 }
 
 bool CSvxConnection::Logout() {
+    if (m_bBusy) return false;
     Address(cmd::kLogout);
     if (m_pDlg && m_pDlg->HasWindow()) m_pDlg->SetOnline(false);
     uint32_t result = Transact(GetPage(ESvxPage::Setup), false);
@@ -405,6 +428,7 @@ bool CSvxConnection::Logout() {
 }
 
 void CSvxConnection::Close() {
+    if (m_bBusy) return; // the port is in use below us; it goes with the next close
     m_nBusAddress = kNoBusAddress;
     m_pPort.reset();
     if (auto* popup = dynamic_cast<CPopupOwner*>(GetPage(ESvxPage::Status))) popup->DiscardPopup();

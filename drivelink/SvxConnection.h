@@ -55,6 +55,9 @@ public:
     void SetPort(std::unique_ptr<CBusPort> port);
     CBusPort* GetPort() const { return m_pPort.get(); }
     bool IsOpen() const { return m_pPort != nullptr; }
+    // An exchange is running (the window may be answering meanwhile); every other exchange
+    // is refused until it has ended.
+    bool IsBusy() const { return m_bBusy; }
 
     // The shared request record and the line buffer (request text before, reply after).
     CIntelHex& Record() { return m_rec; }
@@ -100,7 +103,7 @@ public:
     bool StepNext();
 
     // Requests built by a page (CRequestBuilder); `flag` is passed on as noDispatch
-    // (1 when writing); nothing to send counts as success.
+    // (1 when writing); nothing to send counts as success, also when no page serves the role.
     bool ServiceRequest(int flag);
     bool IoBusRequest(int flag);
     bool DspTraceRequest(int flag);
@@ -122,6 +125,18 @@ public:
     bool ControllerRequest(uint16_t value);
 
 private:
+    // Marks the link busy for one exchange with the port.
+    class CBusyScope {
+    public:
+        CBusyScope(CSvxConnection& conn, bool longWait);
+        ~CBusyScope();
+        CBusyScope(const CBusyScope&) = delete;
+        CBusyScope& operator=(const CBusyScope&) = delete;
+
+    private:
+        CSvxConnection& m_conn;
+    };
+
     // What the status line last showed for a request: a motion record, nothing, or untouched.
     enum class EStatusKind { None, Record, Cleared, Other };
 

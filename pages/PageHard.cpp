@@ -458,8 +458,11 @@ void CPageHard::OnCommitted() {
 
 bool CPageHard::SendCommitted(int fromCommit, int index) {
     (void)index;
+    // A file without the drive's fieldbus section has nothing of the bus to take or send.
+    const bool busTaken = fromCommit != 0 || m_bBusInFile;
+    if (!busTaken) m_bus.KeepPending();
     const bool hardChanged = fromCommit == 0 || m_hard.Changed();
-    const bool busChanged = fromCommit == 0 || m_bus.Changed();
+    const bool busChanged = busTaken && (fromCommit == 0 || m_bus.Changed());
     const int level = GetLevel();
     const bool writeHard = level == 5 && hardChanged;
     const bool writeBus =

@@ -282,4 +282,5 @@ private:
 
     CUmrechnung* m_pUmrechnung = nullptr;
     CConfig* m_pConfig = nullptr; // during a save or load
+    bool m_bBusInFile = true;     // the load in progress took the fieldbus section
 };

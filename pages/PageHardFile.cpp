@@ -5,6 +5,7 @@
 #include "pages/PageHard.h"
 
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -80,13 +81,24 @@ constexpr const SConfigSection* kBusTables[] = {&kProfibus, &kCan, &kSvBus, &kSv
 constexpr uint32_t kDiagnose = 0x1;
 constexpr uint32_t kEndgeraet = 0x2;
 
+// The tables of one save or load: "Version", "Service" and the section of the fieldbus kind,
+// one only, however many fieldbuses the hardware word names.
+std::vector<const SConfigSection*> OwnTables(int kind) {
+    std::vector<const SConfigSection*> tables = {&kVersion, &kService};
+    if (kind >= 1 && kind <= int(std::size(kBusTables))) tables.push_back(kBusTables[kind - 1]);
+    return tables;
+}
+
 } // namespace
 
 bool CPageHard::SaveConfig(CConfig& config) {
     m_pConfig = &config;
-    const bool ok = config.SaveTables(*this, kTables);
+    // Every own section goes, also those not written now.
+    const bool deleted = config.DeleteSections(kTables);
+    for (const SConfigSection* t : OwnTables(GetFeldbusKind()))
+        if (config.Applies(*t)) config.WriteRecords(*this, *t);
     m_pConfig = nullptr;
-    return ok;
+    return deleted;
 }
 
 bool CPageHard::LoadConfig(CConfig& config) {
@@ -98,11 +110,16 @@ bool CPageHard::LoadConfig(CConfig& config) {
             if (config.PresentInterfaces(std::span(&kBusTables[i], 1)) != 0) kind = int(i) + 1;
         SetFeldbusKind(kind);
     }
+    std::vector<const SConfigSection*> tables = OwnTables(GetFeldbusKind());
+    // A fieldbus section the file does not hold would load as defaults and reach the drive.
+    m_bBusInFile = tables.size() > 2 && config.PresentInterfaces(std::span(&tables[2], 1)) != 0;
+    if (!m_bBusInFile && tables.size() > 2) tables.pop_back();
     m_pConfig = &config;
-    const bool ok = config.LoadTables(*this, kTables, level);
+    const bool ok = config.LoadTables(*this, tables, level);
     m_pConfig = nullptr;
-    if (!ok) return false;
-    return AfterLoad(0, -1);
+    const bool sent = ok && AfterLoad(0, -1);
+    m_bBusInFile = true;
+    return sent;
 }
 
 bool CPageHard::GetConfigValues(int getId, CConfigValues& values, const SConfigSection& table,

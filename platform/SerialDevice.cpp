@@ -26,6 +26,11 @@ namespace {
 
 constexpr const char* kLockDir = "/var/lock";
 
+// The device or its peer went away while in use: how to get the link back.
+constexpr const char* kHangUpHint =
+    " Die Verbindung zur Schnittstelle ist abgerissen (Adapter abgezogen?): den Adapter wieder "
+    "einstecken, auf der Setup-Seite Offline wählen und dann den Level neu wählen.";
+
 using Clock = std::chrono::steady_clock;
 
 int MsLeft(Clock::time_point deadline) {
@@ -248,7 +253,8 @@ bool CSerialDevice::WriteAll(const char* data, size_t n, int timeout_ms) {
         }
         if (done < 0 && errno != EAGAIN && errno != EINTR) {
             m_nErrno = errno;
-            m_strError = m_strPath + ": " + SysErrorText(errno) + ".";
+            const bool gone = errno == EIO || errno == ENXIO || errno == ENODEV;
+            m_strError = m_strPath + ": " + SysErrorText(errno) + "." + (gone ? kHangUpHint : "");
             return false;
         }
         pollfd p{m_fd, POLLOUT, 0};
@@ -286,8 +292,7 @@ int CSerialDevice::ReadChunk(char* buf, int max, int interval_ms) {
         }
         // Hang-up, error or end of file: the device or its peer is gone.
         m_nErrno = err;
-        m_strError = m_strPath + ": " + SysErrorText(err) +
-                     ". Die Verbindung zur Schnittstelle ist abgerissen (Adapter abgezogen?).";
+        m_strError = m_strPath + ": " + SysErrorText(err) + "." + kHangUpHint;
         return got > 0 ? got : -1;
     }
     return got;

@@ -5,7 +5,8 @@
 
 namespace svx {
 
-// "No such file or directory (2)".
+// "Datei oder Verzeichnis nicht gefunden (2)": German for the errors devices and files give,
+// the system's text for the rest.
 std::string SysErrorText(int number);
 // The text for the current errno.
 std::string LastSysErrorText();

@@ -12,6 +12,8 @@
 enum class ESimProfile {
     Classic, // 24-byte identity, an old software version, no option bits
     Modern,  // 28-byte identity with operating minutes, a current version, extended blocks
+    IoBus,   // a drive with an I/O bus: 28-byte identity "VERAN" with version "2.16a", which
+             // gives the I/O-bus feature; no option list, short blocks
 };
 
 struct CSimOptions {

@@ -20,8 +20,10 @@ constexpr int kPasswordMax = 8;
 // Identity texts: 13 characters, 6 characters suffix, 5 characters software version.
 constexpr const char* kIdentClassic = "SVX 2010     ";
 constexpr const char* kIdentModern = "SVX 4030 PB  ";
+constexpr const char* kIdentIoBus = "VERAN 8200   ";
 constexpr const char* kVersionClassic = "1.10a";
 constexpr const char* kVersionModern = "3.12c";
+constexpr const char* kVersionIoBus = "2.16a";
 
 // Option bits of the modern drive: single step and start by record (3), limit records (6),
 // extended status (8), long service block (11, 12), quick stop by service password (14) and
@@ -43,13 +45,23 @@ void OnStatus(CSimRequest& req) {
 
 void OnIdentity(CSimRequest& req) {
     CSimDrive& d = req.m_drive;
-    bool modern = d.m_eProfile == ESimProfile::Modern;
+    static const struct {
+        ESimProfile profile;
+        const char* ident;
+        const char* version;
+        bool minutes; // the 28-byte identity
+    } kIdentities[] = {{ESimProfile::Classic, kIdentClassic, kVersionClassic, false},
+                       {ESimProfile::Modern, kIdentModern, kVersionModern, true},
+                       {ESimProfile::IoBus, kIdentIoBus, kVersionIoBus, true}};
+    const auto* id = &kIdentities[0];
+    for (const auto& e : kIdentities)
+        if (e.profile == d.m_eProfile) id = &e;
     char suffix[8];
     std::snprintf(suffix, sizeof suffix, "S%05d", d.m_nAddress % 100000);
-    req.m_reply.AddBytes(modern ? kIdentModern : kIdentClassic, 13);
+    req.m_reply.AddBytes(id->ident, 13);
     req.m_reply.AddBytes(suffix, 6);
-    req.m_reply.AddBytes(modern ? kVersionModern : kVersionClassic, 5);
-    if (modern) req.m_reply.AddLong(uint32_t(d.m_dMinutes));
+    req.m_reply.AddBytes(id->version, 5);
+    if (id->minutes) req.m_reply.AddLong(uint32_t(d.m_dMinutes));
 }
 
 // Hardware, fieldbus and axis blocks: read without data, written with the whole block; the
@@ -158,7 +170,9 @@ void OnStart(CSimRequest& req) {
 }
 
 // A stop is never refused for stray data: stopping must always work.
-void OnStop(CSimRequest& req) { req.m_drive.m_axis.Stop(); }
+void OnStop(CSimRequest& req) {
+    req.m_drive.m_axis.Stop();
+}
 
 void OnStore(CSimRequest& req) {
     req.m_nDelay_ms = req.m_drive.m_nStoreDelay_ms;

@@ -18,8 +18,9 @@ const char kUsage[] =
     "usage: pendravisor-sim [options]\n"
     "Simulated drives on a pseudo-terminal (serial drive bus) and a Profibus segment.\n"
     "  --drives N          drives at bus addresses 1..N (default 1; one drive also answers 0)\n"
-    "  --profile P         classic (24-byte identity, old version, no options) or modern\n"
-    "                      (default: 28-byte identity, current version, extended blocks)\n"
+    "  --profile P         classic (24-byte identity, old version, no options), modern\n"
+    "                      (default: 28-byte identity, current version, extended blocks) or\n"
+    "                      iobus (identity \"VERAN\", version 2.16a: a drive with an I/O bus)\n"
     "  --password L=TEXT   password of level L (2, 3, 4; 5 = service password), at most 8\n"
     "                      characters, taken in upper case; default empty\n"
     "  --baud N            pace every character at N baud (0 = instant, the default)\n"
@@ -95,8 +96,10 @@ int main(int argc, char** argv) {
                 options.m_eProfile = ESimProfile::Classic;
             else if (std::strcmp(value, "modern") == 0)
                 options.m_eProfile = ESimProfile::Modern;
+            else if (std::strcmp(value, "iobus") == 0)
+                options.m_eProfile = ESimProfile::IoBus;
             else
-                return Fail("--profile takes classic or modern");
+                return Fail("--profile takes classic, modern or iobus");
         } else if (arg == "--password") {
             int level = 0;
             std::string text = value;

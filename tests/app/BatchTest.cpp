@@ -3,13 +3,19 @@
 // another program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "app/BatchUiHost.h"
@@ -18,6 +24,7 @@
 #include "pages/PageHard.h"
 #include "pages/PageSystem.h"
 #include "platform/Encoding.h"
+#include "pages/SimLinePort.h"
 #include "sim/SimBus.h"
 
 namespace fs = std::filesystem;
@@ -48,11 +55,12 @@ std::string WithoutSaveDate(const std::string& bytes) {
 class CDrive {
 public:
     CDrive(const fs::path& dir, const std::string& name, const std::string& parameters,
-           int drives = 1) {
+           int drives = 1, ESimProfile profile = ESimProfile::Modern) {
         m_state = dir / (name + ".state");
         WriteBytes(m_state, "[Antrieb 1]\n" + parameters);
         CSimOptions options;
         options.m_nDrives = drives;
+        options.m_eProfile = profile;
         options.m_astrPassword[2] = "ZWEI";
         options.m_astrPassword[3] = "DREI";
         options.m_astrPassword[4] = "VIER";
@@ -60,6 +68,7 @@ public:
         m_pSim = std::make_unique<CSimBus>(options);
     }
     bool Start(std::string* error) { return m_pSim->Start(error); }
+    void Silent() { m_pSim->SetSilent(true); }
     std::string Pty() const { return m_pSim->PtyPath(); }
     // The drive's parameters as it holds them now (it stops to write them out).
     std::map<std::string, std::string> Stop() {
@@ -81,18 +90,22 @@ private:
 struct CBatchRun {
     int code = -1;
     std::string said; // what went to stderr
+    std::string LastLine() const {
+        size_t end = said.size() > 0 ? said.size() - 1 : 0;
+        size_t begin = said.rfind('\n', end > 0 ? end - 1 : 0);
+        return said.substr(begin == std::string::npos ? 0 : begin + 1);
+    }
 };
 
-CBatchRun RunBatch(const std::string& line) {
+// `ports`, when given, replaces the real ports (a peer that misbehaves on purpose).
+CBatchRun RunBatch(const std::string& line, CSvxConnection::PortFactory ports = {}) {
     CBatchRun run;
     FILE* err = std::tmpfile();
     {
         CSvxApp app;
         CBatchUiHost ui(err);
         app.Dlg().SetUi(&ui);
-        app.Dlg().SetStatusSink([err](const std::string& text) {
-            std::fprintf(err, "pendravisor: %s\n", text.c_str());
-        });
+        if (ports) app.Link().SetPortFactory(ports);
         if (app.ParseBatchArguments(line)) run.code = app.RunBatch();
     }
     std::rewind(err);
@@ -211,29 +224,57 @@ TEST_F(BatchTest, ExitCodes) {
     WriteBytes(File("foreign.mkd"), kForeignFile);
     fs::create_directories(m_dir / "ordner.mkd");
 
+    const std::string big = File("gross.mkd");
+    WriteBytes(big, text);
+    fs::resize_file(big, (64u << 20) + 1); // one byte over the limit, without writing it
+
+    // Every failure ends with one line that says why; a clean job says nothing.
     struct CCase {
         const char* what;
         std::string line;
         int code;
+        std::string why; // part of the last line on stderr
     };
     const CCase cases[] = {
-        {"save", "-s " + File("new.mkd") + " " + pty, 0},
-        {"load at level 4", "-o4 -l " + ours + " -p vier " + pty, 0},
-        {"load at level 3", "-o3 -l " + ours + " -p drei " + pty, 0},
-        {"load at level 2", "/O2 /L " + ours + " /P zwei " + pty, 0},
-        {"no such port", "-s " + File("x.mkd") + " /dev/svx-keine-schnittstelle", 100},
-        {"wrong password", "-o4 -l " + ours + " -p falsch " + pty, 100},
-        {"folder missing", "-s " + File("fehlt/x.mkd") + " " + pty, 200},
-        {"a file where the folder should be", "-s " + ours + "/x.mkd " + pty, 200},
-        {"no such file", "-o4 -l " + File("fehlt.mkd") + " -p vier " + pty, 300},
-        {"a folder", "-o4 -l " + File("ordner.mkd") + " -p vier " + pty, 300},
-        {"older version: question answered No", "-o4 -l " + older + " -p vier " + pty, 301},
-        {"another program's file", "-o4 -l " + File("foreign.mkd") + " -p vier " + pty, 301},
-        {"values the drive refuses", "-o4 -l " + File("refused.mkd") + " -p vier " + pty, 301},
+        {"save", "-s " + File("new.mkd") + " " + pty, 0, ""},
+        {"load at level 4", "-o4 -l " + ours + " -p vier " + pty, 0, ""},
+        {"load at level 3", "-o3 -l " + ours + " -p drei " + pty, 0, ""},
+        {"load at level 2", "/O2 /L " + ours + " /P zwei " + pty, 0, ""},
+        {"no such port", "-s " + File("x.mkd") + " /dev/svx-keine-schnittstelle", 100,
+         "Die Schnittstelle „/dev/svx-keine-schnittstelle“ ist nicht verfügbar."},
+        {"wrong password", "-o4 -l " + ours + " -p falsch " + pty, 100,
+         "Verbindung oder Anmeldung am Antrieb über „" + pty + "“ fehlgeschlagen."},
+        {"folder missing", "-s " + File("fehlt/x.mkd") + " " + pty, 200,
+         "Fehler beim Speichern der Konfiguration aufgetreten! „" + File("fehlt/x.mkd") +
+             "“: Datei oder Verzeichnis nicht gefunden (2)."},
+        {"a file where the folder should be", "-s " + ours + "/x.mkd " + pty, 200,
+         "Kein Verzeichnis (20)."},
+        {"no such file", "-o4 -l " + File("fehlt.mkd") + " -p vier " + pty, 300,
+         "„" + File("fehlt.mkd") +
+             "“ kann nicht geöffnet werden: Datei oder Verzeichnis nicht gefunden (2)."},
+        {"a folder", "-o4 -l " + File("ordner.mkd") + " -p vier " + pty, 300,
+         "kann nicht geöffnet werden: Ist ein Verzeichnis (21)."},
+        {"older version: question answered No", "-o4 -l " + older + " -p vier " + pty, 301,
+         "Fehler beim Laden der Konfiguration aufgetreten! „" + older +
+             "“: Dateiformat unbekannt, das Laden wurde nicht bestätigt."},
+        {"another program's file", "-o4 -l " + File("foreign.mkd") + " -p vier " + pty, 301,
+         "Dateiformat unbekannt"},
+        {"values the drive refuses", "-o4 -l " + File("refused.mkd") + " -p vier " + pty, 301,
+         "nicht alle Werte wurden übernommen."},
+        {"over the size limit", "-o4 -l " + big + " -p vier " + pty, 301, "Datei zu groß (27)."},
     };
     for (const CCase& c : cases) {
         CBatchRun run = RunBatch(c.line);
         EXPECT_EQ(run.code, c.code) << c.what << "\n" << run.said;
+        if (c.code == 0) {
+            EXPECT_EQ(run.said, "") << c.what;
+            continue;
+        }
+        const std::string last = run.LastLine();
+        EXPECT_NE(last.find(c.why), std::string::npos) << c.what << "\n" << run.said;
+        EXPECT_EQ(last.rfind("pendravisor: ", 0), 0u) << last;
+        const std::string tail = " (Rückgabewert " + std::to_string(c.code) + ")\n";
+        EXPECT_EQ(last.substr(last.size() - std::min(last.size(), tail.size())), tail) << last;
     }
     EXPECT_EQ(ReadBytes(ours), text); // the failed saves left it alone
     EXPECT_FALSE(fs::exists(m_dir / "fehlt"));
@@ -346,27 +387,253 @@ TEST_F(BatchTest, SeveralDrivesOnTheBusAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(File("bus.mkd")));
 }
 
-#ifdef SVX_PROGRAM
-// The program itself, without any display: the question on stderr, the exit status as the
-// shell sees it (301 modulo 256), and --help saying how questions are answered.
-TEST_F(BatchTest, ProgramAnswersTheVersionQuestionNo) {
-    auto drive = Drive("d");
-    WriteBytes(File("foreign.mkd"), kForeignFile);
-    const std::string err = File("stderr.txt");
-    std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= ") +
-                      SVX_PROGRAM + " -o4 -l " + File("foreign.mkd") + " -p vier " + drive->Pty() +
-                      " 2>" + err;
-    int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 301 % 256);
-    EXPECT_NE(ReadBytes(err).find("Trotzdem laden ? -> Nein"), std::string::npos);
+// A peer that answers every line with the same bytes; `ok` is what the transfer reports.
+class CFixedPeer : public CBusPort {
+public:
+    CFixedPeer(std::string reply, bool ok) : m_strReply(std::move(reply)), m_bOk(ok) {}
+    bool Open(const std::string&) override { return true; }
+    bool Transfer(std::string& text, int) override {
+        text = m_strReply;
+        return m_bOk;
+    }
 
+private:
+    std::string m_strReply;
+    bool m_bOk;
+};
+
+// The drive in-process, which no longer answers when the job logs out.
+class CNoLogoutPort : public CSimLinePort {
+public:
+    using CSimLinePort::CSimLinePort;
+    bool Transfer(std::string& text, int count) override {
+        if (text.rfind(":00FE00", 0) != 0) return CSimLinePort::Transfer(text, count);
+        text.clear();
+        return true;
+    }
+};
+
+TEST_F(BatchTest, AMisbehavingPeerIsNamedAndALateFailureKeepsTheSuccess) {
+    // The serial port gives up on a reply without "@" at its end, and on more than 400
+    // characters of noise.
+    struct {
+        const char* what;
+        std::string reply;
+        bool ok;
+    } const peers[] = {
+        {"scan reply with @ in the middle", ":00100101EE@\r\n", true},
+        {"endless line noise", std::string(401, '~'), false},
+    };
+    for (const auto& p : peers) {
+        CBatchRun run = RunBatch("-s " + File("x.mkd") + " COM1", [&p](const std::string&) {
+            return std::make_unique<CFixedPeer>(p.reply, p.ok);
+        });
+        EXPECT_EQ(run.code, 100) << p.what;
+        EXPECT_EQ(run.said, "pendravisor: Übertragungsfehler aufgetreten.\n"
+                            "pendravisor: Verbindung oder Anmeldung am Antrieb über „COM1“ "
+                            "fehlgeschlagen. (Rückgabewert 100)\n")
+            << p.what;
+    }
+    EXPECT_FALSE(fs::exists(File("x.mkd")));
+
+    CSimBus bus;
+    CBatchRun run = RunBatch("-s " + File("ok.mkd") + " COM1", [&bus](const std::string&) {
+        return std::make_unique<CNoLogoutPort>(bus);
+    });
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.said, "pendravisor: Keine Kommunikation mit dem Antrieb möglich!\n"
+                        "pendravisor: Der Auftrag selbst war erfolgreich (Rückgabewert 0).\n");
+    EXPECT_TRUE(fs::exists(File("ok.mkd")));
+}
+
+// A drive with an I/O bus: its identity gives the I/O-bus feature. Until the I/O-bus page
+// exists the job has nothing of the bus to read or write, and saves and loads as any other.
+TEST_F(BatchTest, DriveWithAnIoBusSavesAndLoads) {
+    CDrive drive(m_dir, "veran", "Feldbus.Adresse=23\n", 1, ESimProfile::IoBus);
+    std::string error;
+    ASSERT_TRUE(drive.Start(&error)) << error;
+    const std::string file = File("veran.mkd");
+    CBatchRun save = RunBatch("-s " + file + " " + drive.Pty());
+    ASSERT_EQ(save.code, 0) << save.said;
+    EXPECT_EQ(save.said, "");
+    const std::string text = ReadBytes(file);
+    EXPECT_NE(text.find("SoftwareVersion=2.16a\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[sV-Bus]\r\nBusadresse=23\r\n"), std::string::npos) << text;
+
+    CBatchRun load = RunBatch("-o4 -l " + file + " -p vier " + drive.Pty());
+    EXPECT_EQ(load.code, 0) << load.said;
+    EXPECT_EQ(load.said, "");
+}
+
+#ifdef SVX_PROGRAM
+// The program itself, as a script starts it: no display at all, the arguments exactly as
+// given, `input` on its standard input and `env` added to its environment. `whileRunning`
+// gets the process before it is waited for.
+struct CProgramRun {
+    int code = -1; // the exit status as the shell sees it; -1 = did not exit
+    std::string err;
+};
+
+CProgramRun RunProgram(const fs::path& dir, const std::vector<std::string>& args,
+                       const std::string& input = {}, const std::vector<std::string>& env = {},
+                       const std::function<void(pid_t)>& whileRunning = {}) {
+    const std::string in = (dir / "stdin.txt").string(), err = (dir / "stderr.txt").string();
+    WriteBytes(in, input);
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) {
+        std::string v = *e;
+        bool ours = false;
+        for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",
+                                 "PENDRAVISOR_INI=", "PENDRAVISOR_PASSWORD="})
+            ours = ours || v.rfind(name, 0) == 0;
+        if (!ours) envText.push_back(v);
+    }
+    envText.push_back("PENDRAVISOR_INI=" + (dir / "Pendravisor.ini").string());
+    envText.insert(envText.end(), env.begin(), env.end());
+    std::vector<char*> argv = {const_cast<char*>(SVX_PROGRAM)}, envp;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (std::string& e : envText)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const int inFd = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int nullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    CProgramRun run;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(inFd, 0);
+        ::dup2(nullFd, 1);
+        ::dup2(errFd, 2);
+        ::execve(SVX_PROGRAM, argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(inFd);
+    ::close(errFd);
+    ::close(nullFd);
+    if (pid > 0) {
+        if (whileRunning) whileRunning(pid);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (WIFEXITED(status)) run.code = WEXITSTATUS(status);
+    }
+    run.err = ReadBytes(err);
+    fs::remove(in);
+    fs::remove(err);
+    return run;
+}
+
+// Lines a script may write: each gives its exit code and its reason on stderr, none opens a
+// window, and none touches the file it names to be loaded.
+TEST_F(BatchTest, ProgramRefusesOrRunsEveryLineWithoutADisplay) {
+    auto drive = Drive("d");
+    const std::string pty = drive->Pty(), ours = File("ours.mkd");
+    ASSERT_EQ(RunBatch("-s " + ours + " " + pty).code, 0);
+    const std::string text = ReadBytes(ours);
+    WriteBytes(File("foreign.mkd"), kForeignFile);
+    const std::string odd = File("a \"b\", c.mkd");
+    const char* usage = "Aufruf: pendravisor";
+
+    struct CCase {
+        const char* what;
+        std::vector<std::string> args;
+        int code;
+        std::string said; // part of stderr
+        std::string input = {};
+        std::vector<std::string> env = {};
+    };
+    const CCase cases[] = {
+        {"-o1 with -l would save into the file",
+         {"-o1", "-l", ours, pty},
+         2,
+         "speichert aber in die Datei"},
+        {"-s with -l", {"-s", ours, "-l", ours, pty}, 2, "speichert aber in die Datei"},
+        {"no interface", {"-s", File("x.mkd")}, 2, "Die Schnittstelle fehlt"},
+        {"level out of range", {"-o5", "-l", ours, pty}, 2, "Level 1 bis 4"},
+        {"-h", {"-h"}, 2, "Unbekannte Option „-h“"},
+        {"-x", {"-x"}, 2, "Unbekannte Option „-x“"},
+        {"no options: the window, but no display", {}, 1, "Kein Bildschirm erreichbar"},
+        {"a display that cannot be reached",
+         {},
+         1,
+         "Kein Bildschirm erreichbar",
+         "",
+         {"DISPLAY=:97"}},
+        {"version question answered No",
+         {"-o4", "-l", File("foreign.mkd"), "-p", "vier", pty},
+         301 % 256,
+         "Trotzdem laden ? -> Nein"},
+        {"a quote in the password",
+         {"-o4", "-l", ours, "-p", "\"geh", pty},
+         100,
+         "Falsches Passwort"},
+        {"quote and blank in the password",
+         {"-o4", "-l", ours, "-p", "a\"b c", pty},
+         100,
+         "Falsches Passwort"},
+        {"quote, blank and comma in the file name", {"-s", odd, pty}, 0, ""},
+        {"password from standard input", {"-o4", "-l", ours, "-p", "-", pty}, 0, "", "vier\n"},
+        {"no password on standard input",
+         {"-o4", "-l", ours, "-p", "-", pty},
+         2,
+         "Kein Passwort auf der Standardeingabe"},
+        {"password from the environment",
+         {"-o4", "-l", ours, pty},
+         0,
+         "",
+         "",
+         {"PENDRAVISOR_PASSWORD=vier"}},
+    };
+    for (const CCase& c : cases) {
+        CProgramRun run = RunProgram(m_dir, c.args, c.input, c.env);
+        EXPECT_EQ(run.code, c.code) << c.what << "\n" << run.err;
+        if (c.said.empty())
+            EXPECT_EQ(run.err, "") << c.what;
+        else
+            EXPECT_NE(run.err.find(c.said), std::string::npos) << c.what << "\n" << run.err;
+        // A line that forms no job shows the usage with its reason.
+        const bool lineError = c.code == 2 && c.said.rfind("Kein Passwort", 0) != 0;
+        EXPECT_EQ(run.err.find(usage) != std::string::npos, lineError) << c.what;
+    }
+    EXPECT_EQ(ReadBytes(ours), text);
+    EXPECT_TRUE(fs::exists(odd));
+}
+
+// A password given with -p leaves the process list as soon as the program has read it, long
+// before the job ends (here: waiting on a silent drive).
+TEST_F(BatchTest, ProgramWipesThePasswordFromItsArguments) {
+    auto drive = Drive("d");
+    drive->Silent();
+    bool wiped = false;
+    RunProgram(m_dir, {"-o4", "-l", File("a.mkd"), "-p", "geheim7", drive->Pty()}, {}, {},
+               [&wiped](pid_t pid) {
+                   const std::string cmdline = "/proc/" + std::to_string(pid) + "/cmdline";
+                   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                   while (!wiped && std::chrono::steady_clock::now() < deadline) {
+                       const std::string args = ReadBytes(cmdline);
+                       // The program's own arguments, once it runs, without the password.
+                       wiped = args.find("-o4") != std::string::npos &&
+                               args.find("geheim7") == std::string::npos;
+                       if (!wiped) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                   }
+                   ::kill(pid, SIGKILL);
+               });
+    EXPECT_TRUE(wiped);
+}
+
+TEST_F(BatchTest, HelpPutsTheSaferPasswordFormsFirst) {
     const std::string help = File("help.txt");
-    status = std::system((std::string(SVX_PROGRAM) + " --help >" + help).c_str());
+    int status = std::system((std::string(SVX_PROGRAM) + " --help >" + help).c_str());
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const std::string text = ReadBytes(help);
     EXPECT_NE(text.find("sicheren Wahl (Nein/Abbrechen)"), std::string::npos) << text;
     EXPECT_NE(text.find("300 als 44, 301 als 45"), std::string::npos) << text;
+    const size_t stdinForm = text.find("  -p -"), direct = text.find("  -p PASSWORT");
+    ASSERT_NE(direct, std::string::npos);
+    EXPECT_LT(stdinForm, direct);
+    EXPECT_LT(text.find("PENDRAVISOR_PASSWORD"), direct);
 }
 #endif
 

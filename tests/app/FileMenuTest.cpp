@@ -17,10 +17,10 @@
 #include <iterator>
 #include <unistd.h>
 
+#include "QtTestApp.h"
 #include "app/MenuTable.h"
 #include "app/SvxDlg.h"
 #include "app/UiHostDialog.h"
-#include "QtTestApp.h"
 #include "drivelink/PageMainView.h"
 #include "sim/SimBus.h"
 
@@ -203,8 +203,13 @@ TEST_F(FileMenuTest, FactoryDefaultsButtonWhileOnline) {
         ASSERT_TRUE(setup);
         EXPECT_EQ(setup->DefaultsButton()->text(), "Werkseinstellung...");
         EXPECT_FALSE(setup->DefaultsButton()->isEnabled());
+        // The drive resets groups from level 3 on: below, the button would only be refused.
         setup->Radio(1)->click();
         ASSERT_EQ(m_app.Dlg().GetAccessLevel(), 1);
+        EXPECT_FALSE(setup->DefaultsButton()->isEnabled());
+        person.answers = {"OK"}; // the password of level 3 (empty on this drive)
+        setup->Radio(3)->click();
+        ASSERT_EQ(m_app.Dlg().GetAccessLevel(), 3);
         EXPECT_TRUE(setup->DefaultsButton()->isEnabled());
         setup->DefaultsButton()->click();
         EXPECT_TRUE(QTest::qWaitFor(

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "drivelink/PageMain.h"
 #include "platform/ProfileFile.h"
 
 namespace {
@@ -103,6 +104,31 @@ TEST_F(SettingsTest, EnvironmentNamesTheFile) {
     ::unsetenv("PENDRAVISOR_INI");
     ::setenv("XDG_CONFIG_HOME", "/tmp/xdg", 1);
     EXPECT_EQ(CSettings::DefaultPath(), "/tmp/xdg/pendravisor/Pendravisor.ini");
+}
+
+// The interface preselected at start: the stored one where it is here, else the first found.
+TEST_F(SettingsTest, InterfaceNotHereGivesWayToTheFirstFound) {
+    std::filesystem::create_directories(m_dir);
+    const std::string typed = (m_dir / "svx0").string(); // a path typed in, still there
+    std::ofstream(typed) << "";
+    const std::vector<svx::SSerialPortInfo> found = {
+        {"/dev/serial/by-id/usb-FTDI_A1-if00-port0", ""}, {"/dev/ttyS0", ""}, {"SV955", ""}};
+    struct Case {
+        std::string stored;
+        std::vector<svx::SSerialPortInfo> found;
+        std::string chosen;
+    } const cases[] = {
+        {"COM2", found, found[0].strName}, // the default on a machine without ttyS1's UART
+        {"COM1", found, "COM1"},           // COM1 is /dev/ttyS0, which is here
+        {"SV955", found, "SV955"},
+        {"SV955", {found[0]}, found[0].strName}, // the adapter library is gone
+        {"/dev/ttyUSB7", found, found[0].strName},
+        {typed, found, typed},
+        {"", found, found[0].strName},
+        {"COM2", {}, "COM2"}, // nothing found: the stored name stays
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CPageMain::PreselectPort(c.stored, c.found), c.chosen) << c.stored;
 }
 
 } // namespace

@@ -5,11 +5,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QVBoxLayout>
 #include <QtTest/QTest>
 #include <cstdlib>
 #include <fstream>
@@ -154,6 +157,127 @@ TEST_F(SvxDlgTest, EveryLevelTabAndMenuEntryAgainstTheVirtualDrive) {
     }
     EXPECT_GT(answered, 0);
     sim.Stop();
+}
+
+// A long status text shows its beginning, the whole text as tooltip; a large page makes the
+// window grow, and a smaller one gives back the size the user chose.
+TEST_F(SvxDlgTest, LongStatusShowsItsBeginningAndTheWindowShrinksBack) {
+    CSvxDlg dlg(m_app, m_ui);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const std::string text = "/dev/ttyUSB0: Datei oder Verzeichnis nicht gefunden (2). Die "
+                             "Schnittstelle gibt es nicht (mehr): Namen prüfen oder den Adapter "
+                             "wieder einstecken.";
+    m_app.Dlg().ShowError(2, &text);
+    const QString shown = dlg.StatusField()->text();
+    EXPECT_TRUE(shown.startsWith("/dev/ttyUSB0: Datei")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_EQ(dlg.StatusField()->toolTip(), QString::fromStdString(text));
+
+    dlg.resize(200, 150); // as small as the Setup page lets it be
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.size().height() < 520; }));
+    const QSize small = dlg.size();
+    dlg.Tabs()->setCurrentIndex(2); // Service: a page with more on it
+    ASSERT_EQ(m_app.Dlg().CurrentPage(), CSvxApp::kPageService);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.size() != small; }));
+    EXPECT_TRUE(dlg.width() > small.width() || dlg.height() > small.height());
+    dlg.Tabs()->setCurrentIndex(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.size() == small; }))
+        << dlg.width() << "x" << dlg.height() << " instead of " << small.width() << "x"
+        << small.height();
+    // Elided to the new width, still from the beginning.
+    EXPECT_TRUE(dlg.StatusField()->text().startsWith("/dev/ttyUSB0"));
+}
+
+// With a silent drive every status poll waits 2 s for its reply. Meanwhile the window
+// answers: a click on a tab switches the page at once (the bound is one a real freeze
+// misses), and a command chosen from the menu runs once the poll has ended.
+TEST_F(SvxDlgTest, ASilentDriveLeavesTheWindowAnswering) {
+    CSimBus sim;
+    std::string error;
+    ASSERT_TRUE(sim.Start(&error)) << error;
+    m_app.Setup().SetPort(sim.PtyPath());
+    m_app.Link().SetPortName(sim.PtyPath());
+    CSvxDlg dlg(m_app, m_ui);
+    dlg.show();
+    auto* setup = qobject_cast<CPageMainView*>(dlg.PageWindow());
+    ASSERT_TRUE(setup);
+    setup->Radio(1)->click();
+    ASSERT_EQ(m_app.Dlg().GetAccessLevel(), 1);
+    sim.SetSilent(true);
+
+    QElapsedTimer clock;
+    qint64 posted = -1, answered = -1, commandRan = -1, pollEnded = -1;
+    bool commandWhileBusy = false;
+    QTimer probe; // runs inside the poll's wait, as any timer of the window does
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        CSvxMain& main = m_app.Dlg();
+        if (posted < 0 && main.InBackgroundExchange()) {
+            const QPoint at = dlg.Tabs()->tabRect(3).center(); // "System"
+            for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                QCoreApplication::postEvent(
+                    dlg.Tabs(), new QMouseEvent(type, at, dlg.Tabs()->mapToGlobal(at),
+                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+            dlg.Action(kAutosave)->trigger();
+            posted = clock.elapsed();
+        }
+        if (posted >= 0 && answered < 0 && main.CurrentPage() == CSvxApp::kPageSystem &&
+            main.Link().IsBusy())
+            answered = clock.elapsed();
+        if (posted >= 0 && pollEnded < 0 && !main.Link().IsBusy()) pollEnded = clock.elapsed();
+        if (commandRan < 0 && main.IsAutosave()) {
+            commandRan = clock.elapsed();
+            commandWhileBusy = main.Link().IsBusy();
+        }
+    });
+    clock.start();
+    probe.start(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return commandRan >= 0; }, 10000));
+    probe.stop();
+    ASSERT_GE(answered, 0) << "the tab click was not answered while the poll waited";
+    EXPECT_LT(answered - posted, 1000);
+    EXPECT_FALSE(commandWhileBusy);
+    EXPECT_GE(commandRan, pollEnded);
+    RecordProperty("tab_click_answered_ms", int(answered - posted));
+    std::printf("tab click answered after %lld ms while the poll waited\n",
+                static_cast<long long>(answered - posted));
+    sim.SetSilent(false);
+    dlg.close();
+    sim.Stop();
+}
+
+// Inside an exchange's wait the window answers: input to what may act now passes at once,
+// any other is held and delivered in order once the wait is over, and a command waits too.
+TEST(UiHost, InputDuringAnExchangeIsPassedOrHeld) {
+    CQtUiHost ui("Pendravisor");
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* held = new QPushButton("gehalten", &window);
+    auto* passed = new QPushButton("durch", &window);
+    layout->addWidget(held);
+    layout->addWidget(passed);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    std::vector<std::string> order;
+    QObject::connect(held, &QPushButton::clicked, [&] { order.push_back("held"); });
+    QObject::connect(passed, &QPushButton::clicked, [&] { order.push_back("passed"); });
+    ui.SetPassWhileBusy([&](QWidget* w) { return w == passed; });
+    for (QWidget* w : {static_cast<QWidget*>(held), static_cast<QWidget*>(passed)})
+        for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(
+                w, new QMouseEvent(type, w->rect().center(), w->mapToGlobal(w->rect().center()),
+                                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    bool commandInside = true;
+    ui.WhenIdle([&] {
+        order.push_back("command");
+        commandInside = ui.InExchange();
+    });
+    ui.KeepAlive(); // what the port's wait does between two reads
+    EXPECT_EQ(order, (std::vector<std::string>{"passed"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return order.size() == 3; }));
+    EXPECT_EQ(order, (std::vector<std::string>{"passed", "held", "command"}));
+    EXPECT_FALSE(commandInside);
+    ui.SetPassWhileBusy(nullptr);
 }
 
 TEST(Controls, IndicatorRowAndSlider) {

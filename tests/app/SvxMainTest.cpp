@@ -4,6 +4,7 @@
 
 #include "app/MenuTable.h"
 #include "app/SvxApp.h"
+#include "drivelink/ScriptedLink.h"
 
 namespace {
 
@@ -179,6 +180,45 @@ TEST_F(SvxMainTest, PollRunsOncePerReadyNoticeAndOnlyOnline) {
     EXPECT_EQ(m_view.m_nPosted, 1);
     Dlg().OnPollReady();
     EXPECT_TRUE(Dlg().OnTimer());
+    Dlg().SetAccessLevel(0);
+}
+
+// What the drive answers to the user's own action stays readable: a good status poll does not
+// wipe it out, the user's next click or key lets the next poll clear it; a failing poll shows
+// its own error at once.
+TEST_F(SvxMainTest, ARefusalOfTheUsersActionOutlivesTheNextPoll) {
+    auto* port = new CScriptPort;
+    m_app.Link().SetPort(std::unique_ptr<CBusPort>(port));
+    Dlg().SetAccessLevel(3);
+    const std::string refusal = "Zugriffsebene zu niedrig";
+    std::vector<uint8_t> error = {0x00, 0x03};
+    error.insert(error.end(), refusal.begin(), refusal.end());
+    auto poll = [&] {
+        Dlg().OnPollReady();
+        ASSERT_TRUE(Dlg().OnTimer());
+    };
+
+    port->replies = {ReplyLine(0xFFFF, 0, error), ReplyLine(0, 0), ReplyLine(0, 0)};
+    EXPECT_FALSE(m_app.Link().SendCommand(nullptr, 0x24)); // the user's action
+    poll();
+    poll();
+    EXPECT_EQ(m_view.m_strStatus, refusal);
+    EXPECT_TRUE(m_view.m_bError);
+    EXPECT_TRUE(m_view.m_bOnline);
+
+    Dlg().UserAction();
+    port->replies = {ReplyLine(0, 0)};
+    poll();
+    EXPECT_EQ(m_view.m_strStatus, "");
+    EXPECT_FALSE(m_view.m_bError);
+
+    port->replies = {ReplyLine(0xFFFF, 0, error), std::string()};
+    EXPECT_FALSE(m_app.Link().SendCommand(nullptr, 0x24));
+    poll(); // the drive has gone silent: that is news
+    EXPECT_EQ(m_view.m_strStatus, "Keine Kommunikation mit dem Antrieb möglich!");
+    port->replies = {ReplyLine(0, 0)};
+    poll();
+    EXPECT_EQ(m_view.m_strStatus, "");
     Dlg().SetAccessLevel(0);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include <memory>
@@ -10,9 +11,25 @@
 #include "config/DefaultsDlg.h"
 #include "drivelink/Intelhex.h"
 #include "drivelink/ScriptedLink.h"
+#include "drivelink/StringTable.h"
 #include "drivelink/SvxConnection.h"
 
 namespace {
+
+// The main window's status field as far as the dialog reads it: the last error shown.
+class CStatusHost : public CRecordingHost {
+public:
+    void ShowError(int number, const std::string* text) override {
+        CRecordingHost::ShowError(number, text);
+        m_strLast = text ? *text : std::string();
+    }
+    void ShowMessage(unsigned id) override {
+        CRecordingHost::ShowMessage(id);
+        m_strLast = svx::LoadString(id);
+    }
+    std::string LastErrorText() const override { return m_strLast; }
+    std::string m_strLast;
+};
 
 class DefaultsDlg : public ::testing::Test {
 protected:
@@ -24,7 +41,7 @@ protected:
         m_pPort->replies.push_back(ReplyLine(0x24, 0, {0x00, 0x23, 0x00, 0x05, 0x00, 0x06}));
     }
 
-    CRecordingHost m_host;
+    CStatusHost m_host;
     CSvxConnection m_link;
     CScriptPort* m_pPort = nullptr;
 };
@@ -63,19 +80,40 @@ TEST_F(DefaultsDlg, BoxesFollowTheOfferAndOkSendsTheReset) {
     EXPECT_EQ(data, std::string("\x00\x05\x00\x06", 4));
 }
 
-TEST_F(DefaultsDlg, UnansweredResetKeepsTheDialogOpen) {
-    bool stillOpen = false;
-    WhenShown<CDefaultsDlg>([&](CDefaultsDlg& dlg) {
-        dlg.Box(2)->setChecked(true);
-        dlg.OkButton()->click(); // the drive stays silent
-        stillOpen = dlg.isVisible();
-        EXPECT_TRUE(dlg.Box(2)->isChecked());
-        dlg.reject();
-    });
-    m_host.nLevel = 4;
-    EXPECT_FALSE(RunFactoryDefaults(nullptr, m_link));
-    EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(m_pPort->sent.size(), 2u);
+// A reset the drive refuses or leaves unanswered keeps the dialog open, and it says why.
+TEST_F(DefaultsDlg, RefusedOrUnansweredResetKeepsTheDialogOpenAndSaysWhy) {
+    const std::string refusal = "Zugriffsebene zu niedrig";
+    std::vector<uint8_t> error = {0x00, 0x03};
+    error.insert(error.end(), refusal.begin(), refusal.end());
+    struct {
+        std::string reply; // empty: the drive stays silent
+        QString said;
+    } const cases[] = {
+        {ReplyLine(0xFFFF, 0, error), QString::fromStdString(refusal)},
+        {"", QStringLiteral("Keine Kommunikation mit dem Antrieb möglich!")},
+    };
+    for (const auto& c : cases) {
+        if (m_pPort->replies.empty())
+            m_pPort->replies.push_back(ReplyLine(0x24, 0, {0x00, 0x23, 0x00, 0x05, 0x00, 0x06}));
+        m_pPort->replies.push_back(c.reply);
+        m_pPort->sent.clear();
+        bool stillOpen = false;
+        QString shown;
+        WhenShown<CDefaultsDlg>([&](CDefaultsDlg& dlg) {
+            EXPECT_FALSE(dlg.Message()->isVisible());
+            dlg.Box(2)->setChecked(true);
+            dlg.OkButton()->click();
+            stillOpen = dlg.isVisible();
+            shown = dlg.Message()->isVisible() ? dlg.Message()->text() : QString();
+            EXPECT_TRUE(dlg.Box(2)->isChecked());
+            dlg.reject();
+        });
+        m_host.nLevel = 4;
+        EXPECT_FALSE(RunFactoryDefaults(nullptr, m_link));
+        EXPECT_TRUE(stillOpen);
+        EXPECT_EQ(shown, c.said);
+        EXPECT_EQ(m_pPort->sent.size(), 2u);
+    }
 }
 
 TEST_F(DefaultsDlg, OkWithNothingChosenCancels) {

@@ -127,6 +127,9 @@ TEST_F(SerialPortTest, APeerThatHangsUpFailsWithTheSystemsText) {
     EXPECT_NE(port.ErrorText().find("(" + std::to_string(port.ErrorNumber()) + ")"),
               std::string::npos)
         << port.ErrorText();
+    // And how to get the link back.
+    EXPECT_NE(port.ErrorText().find("Setup-Seite Offline wählen"), std::string::npos)
+        << port.ErrorText();
 
     text = ":00000100FF"; // the next exchange fails at once as well
     EXPECT_FALSE(port.Transfer(text, 6000));

@@ -299,7 +299,35 @@ TEST_F(SvxConnectionTest, StoreInDriveSendsAClearedRecordWithTheLongBudget) {
 
     port->replies = {ReplyLine(5, 0)};
     conn.SendCommand(nullptr, 5);
-    EXPECT_EQ(host.ui.m_nKeepAlive, 1); // an ordinary request does not hand control away
+    EXPECT_EQ(host.ui.m_nKeepAlive, 2); // every wait lets the window answer
+}
+
+// Whatever the window starts while an exchange waits is refused at once, and the running
+// exchange keeps its request (sent again after ":?") and gets its reply.
+TEST_F(SvxConnectionTest, AnExchangeAskedForWhileOneWaitsIsRefused) {
+    CScriptPage io;
+    conn.SetPage(ESvxPage::IoBus, &io);
+    io.nBuilt = 0x000F;
+    std::vector<bool> nested;
+    host.ui.m_fnKeepAlive = [&] {
+        nested = {conn.IsBusy(),
+                  conn.SendCommand(&page, 7),
+                  conn.WriteBlock(&page, 5),
+                  conn.Open(1, ""),
+                  conn.Logout(),
+                  conn.StoreInDrive(),
+                  conn.IoBusRequest(0),
+                  conn.SingleStep(true),
+                  conn.PollStatus()};
+    };
+    port->replies = {":?\r@", ReplyLine(5, 0, {0x12})};
+    EXPECT_TRUE(conn.SendCommand(&page, 5));
+    EXPECT_EQ(nested,
+              (std::vector<bool>{true, false, false, false, false, false, false, false, false}));
+    EXPECT_EQ(port->sent, (Events{":00000500FB", ":00000500FB"}));
+    ASSERT_EQ(page.got.size(), 1u);
+    EXPECT_EQ(page.got[0], std::vector<uint8_t>{0x12});
+    EXPECT_FALSE(conn.IsBusy());
 }
 
 TEST_F(SvxConnectionTest, StoreInDriveCountsTheSecondsAndClearsThemWhenDone) {
@@ -371,8 +399,12 @@ TEST_F(SvxConnectionTest, PageBuiltRequests) {
     EXPECT_EQ(port->sent.size(), sent);
     EXPECT_EQ(motion.builds, (Events{"0/0/1", "1/4/0", "2/-1/0"}));
 
-    // A role without a builder cannot send its request.
-    EXPECT_FALSE(conn.IoBusRequest(0));
+    // A role whose page is not built yet has nothing to send either; start and stop still
+    // need their page.
+    conn.SetPage(ESvxPage::Fahrdaten, nullptr);
+    EXPECT_TRUE(conn.IoBusRequest(0));
+    EXPECT_FALSE(conn.StartMotion(4));
+    EXPECT_EQ(port->sent.size(), sent);
 }
 
 TEST_F(SvxConnectionTest, TraceAndControllerRequests) {

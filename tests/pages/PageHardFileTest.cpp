@@ -197,6 +197,34 @@ TEST_F(PageHardFile, LoadOnlineKeepsOffsetAndSendsWhatTheLevelAllows) {
     EXPECT_EQ(back[kHardResolveroffset], 1234u);
 }
 
+// A hardware word naming several fieldbuses (Profibus, CAN and the drive bus): the file holds
+// the section of the kind in force only, and a load sends nothing of a section it lacks.
+TEST_F(PageHardFile, SeveralFieldbusBitsGiveOneSectionAndNoDefaultsReachTheDrive) {
+    auto* drive = new CTestDrive;
+    host.m_conn.SetPort(std::unique_ptr<CBusPort>(drive));
+    host.m_conn.SetPage(ESvxPage::Service, &page);
+    ReadDrive(page, host);
+    host.nHardware = 0x43;
+    host.nLevel = 4;
+    ASSERT_TRUE(config.Save(path));
+    const std::string saved = FileText();
+    EXPECT_NE(saved.find("[Profibus-DP]\r\nBusadresse=17\r\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("[CANOpen]"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("[sV-Bus]"), std::string::npos) << saved;
+
+    WriteFile(kFileBothBuses); // CANOpen and EtherCAT, no Profibus-DP
+    ASSERT_TRUE(config.Load(path));
+    EXPECT_EQ(drive->m_aWritten.count(9), 0u);
+    EXPECT_EQ(page.GetFeldbus().m_nAdresse, 17u);
+
+    WriteFile(saved); // a file of this drive: its section goes to the drive
+    page.Feldbus().m_nAdresse = 99;
+    page.AfterLoad(1, -1);
+    ASSERT_TRUE(config.Load(path));
+    ASSERT_EQ(drive->m_aWritten.count(9), 1u);
+    EXPECT_EQ(drive->m_aWritten[9][2], 17);
+}
+
 TEST_F(PageHardFile, VersionQuestionAnsweredNoRejectsTheLoad) {
     WriteFile("[Service]\r\nMaximaldrehzahl=4200\r\n");
     host.m_ui.m_nAnswer = kIdNo;

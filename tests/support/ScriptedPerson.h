@@ -48,6 +48,7 @@ public:
     bool m_bProfibusAnswer = true;
 
     int m_nKeepAlive = 0;
+    std::function<void()> m_fnKeepAlive; // what the window does while the port waits
     int m_nWaits = 0;
 
     int MessageBox(const std::string& text, EMsgIcon icon, int buttons,
@@ -90,7 +91,10 @@ public:
     }
     bool AskProfibusBus(int&, int&) override { return m_bProfibusAnswer; }
     void BeginWait() override { ++m_nWaits; }
-    void KeepAlive() override { ++m_nKeepAlive; }
+    void KeepAlive() override {
+        ++m_nKeepAlive;
+        if (m_fnKeepAlive) m_fnKeepAlive();
+    }
 };
 
 } // namespace svxtest

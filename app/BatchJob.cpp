@@ -1,0 +1,130 @@
+// The batch job: log in at the level of the command line, read the drive, then save its
+// configuration to the file (level 1) or load the file into the drive (levels 2 to 4).
+// Nobody is asked; every failure ends with one line on stderr that says why.
+#include "app/SvxApp.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "app/BatchUiHost.h"
+#include "drivelink/StringTable.h"
+#include "drivelink/UiHost.h"
+#include "platform/SysError.h"
+
+namespace {
+
+// 0 when the file opens for reading as a file, else the errno why not.
+int OpenForReadingError(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return errno;
+    struct stat st {};
+    // A folder opens for reading here but never reads as a file.
+    const bool folder = ::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
+    std::fclose(f);
+    return folder ? EISDIR : 0;
+}
+
+std::string Quoted(const std::string& text) {
+    return "„" + text + "“";
+}
+
+} // namespace
+
+bool CSvxApp::ParseBatchArguments(std::string_view line) {
+    CBatchArgs args;
+    if (!svx::ParseBatchArguments(line, args)) return false;
+    SetBatchJob(args);
+    return true;
+}
+
+void CSvxApp::SetBatchJob(const CBatchArgs& args) {
+    m_nBatchLevel = args.m_nLevel;
+    m_strConfigFile = args.m_strFile;
+    m_strPassword = args.m_strPassword;
+    m_pSetup->SetPort(args.m_strPort);
+    Link().SetPortName(args.m_strPort);
+}
+
+int CSvxApp::RunBatch() {
+    CUiHost* ui = m_dlg.Ui();
+    int lines = 0;
+    auto say = [ui, &lines](const std::string& text) {
+        ++lines;
+        if (ui) ui->MessageBox(text, EMsgIcon::Stop, kMsgOk, "pendravisor");
+    };
+    // Status-field errors (port, communication, the drive's refusals) are printed as they
+    // come, where the safe answers to questions go.
+    m_dlg.SetStatusSink(say);
+    bool loggedIn = false;
+    std::string why;
+    m_nExitCode = BatchJob(loggedIn, why);
+    // The job logged in, so it logs out, whatever became of the job.
+    if (m_dlg.GetAccessLevel() != 0) {
+        m_dlg.OnClose();
+    } else if (loggedIn) {
+        Link().Logout();
+        Link().Close();
+    }
+    if (m_nExitCode != kExitOk)
+        say(why + " (Rückgabewert " + std::to_string(m_nExitCode) + ")");
+    else if (lines > 0)
+        say("Der Auftrag selbst war erfolgreich (Rückgabewert 0).");
+    m_dlg.SetStatusSink(nullptr);
+    return m_nExitCode;
+}
+
+int CSvxApp::BatchJob(bool& loggedIn, std::string& why) {
+    const std::string port = Link().GetPortName();
+    const bool opened = Link().Open(m_nBatchLevel, CPageMain::ToUpper(m_strPassword));
+    m_strPassword.assign(m_strPassword.size(), '\0'); // not kept longer than needed
+    m_strPassword.clear();
+    if (auto* batch = dynamic_cast<CBatchUiHost*>(m_dlg.Ui());
+        batch && batch->DriveChoiceRefused()) {
+        loggedIn = opened;
+        why = "Mehrere Antriebe am Bus und niemand, der einen wählt: kein Antrieb wurde gelesen "
+              "oder beschrieben.";
+        return kExitLink;
+    }
+    if (!opened) {
+        why = Link().IsOpen()
+                  ? "Verbindung oder Anmeldung am Antrieb über " + Quoted(port) + " fehlgeschlagen."
+                  : "Die Schnittstelle " + Quoted(port) + " ist nicht verfügbar.";
+        return kExitLink;
+    }
+    loggedIn = true;
+    if (!RefreshFromDrive(false, m_nBatchLevel)) {
+        why = "Lesen aus dem Antrieb fehlgeschlagen.";
+        return kExitLink;
+    }
+    if (m_dlg.HasFeature(svx::feature::kIoBus)) {
+        if (!IoBusRequest(0)) {
+            why = "Lesen der I/O-Bus-Konfiguration fehlgeschlagen.";
+            return kExitLink;
+        }
+        if (CPageSvx* page = Link().GetPage(ESvxPage::IoBus)) page->UpdateDrive(0, -1);
+    }
+    m_dlg.SetAccessLevel(m_nBatchLevel);
+    const std::string file = Quoted(m_strConfigFile);
+    if (m_nBatchLevel == 1) {
+        if (m_config.Save(m_strConfigFile)) return kExitOk;
+        why = std::string(svx::LoadString(216)) + " " + file;
+        if (m_config.GetErrno() != 0) why += ": " + svx::SysErrorText(m_config.GetErrno());
+        why += ".";
+        return kExitSave;
+    }
+    if (int error = OpenForReadingError(m_strConfigFile)) {
+        why = file + " kann nicht geöffnet werden: " + svx::SysErrorText(error) + ".";
+        return kExitOpen;
+    }
+    const bool loaded = m_config.Load(m_strConfigFile);
+    if (AfterLoad() && loaded) return kExitOk;
+    why = std::string(svx::LoadString(215)) + " " + file + ": ";
+    if (m_config.VersionRefused())
+        why += "Dateiformat unbekannt, das Laden wurde nicht bestätigt.";
+    else if (m_config.GetErrno() != 0)
+        why += svx::SysErrorText(m_config.GetErrno()) + ".";
+    else
+        why += "nicht alle Werte wurden übernommen.";
+    return kExitLoad;
+}
