@@ -400,6 +400,9 @@ uint32_t CSvxMain::GetPollPeriod() const {
 
 bool CSvxMain::RequestExchange(uint16_t code, CPageSvx* page, bool filled) {
     if (!m_pView) return false;
+    // The window paints in the middle of another exchange: this poll is skipped, not failed,
+    // and the monitor polls again in its next period.
+    if (m_conn.IsBusy()) return true;
     bool ok = false;
     try {
         // A monitor exchange gets a second chance; a filled one is sent once.

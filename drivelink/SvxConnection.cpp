@@ -62,9 +62,11 @@ void AddText(CIntelHex& rec, const std::string& utf8) {
 CSvxConnection::CSvxConnection(CSvxHost* host) : m_pDlg(host) {}
 
 CSvxConnection::~CSvxConnection() {
-    // The pages may already be gone when the owner is torn down: log out without them.
+    // The pages may already be gone when the owner is torn down, and so may the person's
+    // window: log out without them.
     if (m_pPort && m_pDlg && m_pDlg->GetAccessLevel() != 0) {
         m_apPages.fill(nullptr);
+        m_bTearDown = true;
         Logout();
     }
     m_nBusAddress = kNoBusAddress;
@@ -92,7 +94,8 @@ std::unique_ptr<CBusPort> CSvxConnection::MakePort(const std::string& name) {
 }
 
 void CSvxConnection::KeepAlive() {
-    if (!m_bLongWait || !m_pDlg) return;
+    if (!m_bBusy || !m_pDlg) return;
+    if (!m_bLongWait) return PaintIfDue();
     // A store in the drive can take a minute: the status field counts the seconds.
     auto waited = std::chrono::steady_clock::now() - m_tLongWaitStart;
     int seconds = int(std::chrono::duration_cast<std::chrono::seconds>(waited).count());
@@ -101,7 +104,26 @@ void CSvxConnection::KeepAlive() {
         m_pDlg->ShowStatusText("Parameter werden im Antrieb gespeichert ... " +
                                std::to_string(seconds) + " s");
     }
-    if (m_pDlg->Ui()) m_pDlg->Ui()->KeepAlive();
+    HandToWindow();
+}
+
+void CSvxConnection::PaintIfDue() {
+    if (m_bBusy && m_pDlg && !m_bTearDown &&
+        std::chrono::steady_clock::now() - m_tWindow >= m_paintInterval)
+        HandToWindow();
+}
+
+void CSvxConnection::HandToWindow() {
+    CUiHost* ui = m_pDlg->Ui();
+    if (!ui) return;
+    // Whatever runs meanwhile finds the link busy and is refused, but it may already have
+    // cleared or formatted the shared record: the exchange in progress gets its own back.
+    CIntelHex rec = m_rec;
+    std::string line = m_strLine;
+    ui->KeepAlive();
+    m_rec = rec;
+    m_strLine = std::move(line);
+    m_tWindow = std::chrono::steady_clock::now();
 }
 
 void CSvxConnection::ShowMessage(unsigned id) {
@@ -131,12 +153,13 @@ void CSvxConnection::ShowStatusFor(uint16_t code) {
 }
 
 uint32_t CSvxConnection::Transact(CPageSvx* target, bool noDispatch, int count) {
+    // Asked for while the window paints during an exchange: refused, and nothing of the
+    // running exchange is touched.
+    if (m_bBusy) return 0;
     m_bReplied = false;
     ShowStatusFor(m_rec.GetCode());
     m_rec.Format(m_strLine);
-    // A window kept painting during a long wait may try to start another exchange; the
-    // port is busy with this one, so that one fails instead of waiting on itself.
-    if (!m_pPort || m_bBusy) return 0;
+    if (!m_pPort) return 0;
     struct SBusy {
         CSvxConnection& c;
         SBusy(CSvxConnection& conn, bool longWait) : c(conn) {
@@ -151,6 +174,8 @@ uint32_t CSvxConnection::Transact(CPageSvx* target, bool noDispatch, int count) 
         m_rec.Format(m_strLine);
         ok = m_pPort->Transfer(m_strLine, count);
     }
+    // Exchanges back to back: the window still gets its events now and then.
+    PaintIfDue();
     if (!ok) {
         // A vanished device says so; an adapter that got no answer in time (or has no such
         // station) leaves the drive as silent as an unanswered serial request does.

@@ -78,6 +78,15 @@ public:
     // Whether the last Transact brought a valid record back. A missing reply also gives 0,
     // which is the code of the plain status poll: compare with the code only when this holds.
     bool Replied() const { return m_bReplied; }
+    // An exchange is running (the window may be painting meanwhile); another one is refused.
+    bool IsBusy() const { return m_bBusy; }
+
+    // While exchanges run, the window gets its events at least this often (through the
+    // person's KeepAlive), so a long read does not freeze it. Tests set it.
+    static constexpr std::chrono::milliseconds kPaintInterval{20};
+    void SetPaintInterval(std::chrono::steady_clock::duration interval) {
+        m_paintInterval = interval;
+    }
 
     // Page request patterns.
     bool SendCommand(CPageSvx* page, uint16_t code);
@@ -131,6 +140,8 @@ private:
     void ShowMessage(unsigned id);
     std::unique_ptr<CBusPort> MakePort(const std::string& name);
     void KeepAlive();
+    void PaintIfDue();
+    void HandToWindow();
 
     std::unique_ptr<CBusPort> m_pPort;
     std::string m_strLine;
@@ -148,5 +159,8 @@ private:
     bool m_bLongWait = false; // the running exchange may take long: let the window paint
     std::chrono::steady_clock::time_point m_tLongWaitStart{};
     int m_nLongWaitShown_s = -1; // seconds last shown in the status field, -1 = none
-    bool m_bReplied = false;     // the last exchange brought a valid record back
+    std::chrono::steady_clock::duration m_paintInterval = kPaintInterval;
+    std::chrono::steady_clock::time_point m_tWindow{}; // the window last had its events
+    bool m_bTearDown = false; // the destructor logs out: the window may be gone already
+    bool m_bReplied = false;  // the last exchange brought a valid record back
 };

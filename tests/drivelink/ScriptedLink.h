@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -71,8 +72,12 @@ public:
 class CScriptUi : public CUiHost {
 public:
     int nKeepAlive = 0;
+    std::function<void()> fnWhilePainting; // what the window does when it gets its events
     int MessageBox(const std::string&, EMsgIcon, int, const std::string&) override { return kIdOk; }
-    void KeepAlive() override { ++nKeepAlive; }
+    void KeepAlive() override {
+        ++nKeepAlive;
+        if (fnWhilePainting) fnWhilePainting();
+    }
 };
 
 class CRecordingHost : public CSvxHost {

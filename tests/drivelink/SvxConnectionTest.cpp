@@ -289,6 +289,7 @@ TEST_F(SvxConnectionTest, LogoutAndCloseForgetTheDrive) {
 }
 
 TEST_F(SvxConnectionTest, StoreInDriveSendsAClearedRecordWithTheLongBudget) {
+    conn.SetPaintInterval(std::chrono::hours(1));
     conn.Record().InitCode(5);
     conn.Record().AddByte(0x55); // left over from an earlier exchange
     port->replies = {ReplyLine(0x1007, 0)};
@@ -300,6 +301,52 @@ TEST_F(SvxConnectionTest, StoreInDriveSendsAClearedRecordWithTheLongBudget) {
     port->replies = {ReplyLine(5, 0)};
     conn.SendCommand(nullptr, 5);
     EXPECT_EQ(host.ui.nKeepAlive, 1); // an ordinary request does not hand control away
+}
+
+// Exchanges back to back hand the window its events; what the window then tries (a timer or
+// a monitor starting an exchange of its own) is refused and leaves the running exchange alone,
+// down to the resend after ":?" that formats the shared record once more.
+TEST_F(SvxConnectionTest, WindowPaintingDuringAnExchangeCannotDisturbIt) {
+    conn.SetPaintInterval(std::chrono::steady_clock::duration::zero());
+    std::vector<bool> nested;
+    host.ui.fnWhilePainting = [&] {
+        nested.push_back(conn.SendCommand(nullptr, 0x1000));
+        conn.Record().InitCode(0x1000); // as far as a page gets before the link refuses
+        conn.Record().AddByte(0x77);
+        conn.Line() = "?";
+    };
+    port->replies = {":?\r@", ReplyLine(5, 0, {0x12})};
+    EXPECT_TRUE(conn.SendCommand(&page, 5));
+    EXPECT_EQ(port->sent, (Events{":00000500FB", ":00000500FB"}));
+    ASSERT_EQ(page.got.size(), 1u);
+    EXPECT_EQ(page.got[0], std::vector<uint8_t>{0x12});
+    EXPECT_GE(host.ui.nKeepAlive, 2);
+    EXPECT_FALSE(nested.empty());
+    EXPECT_EQ(std::count(nested.begin(), nested.end(), true), 0);
+    EXPECT_FALSE(conn.IsBusy());
+
+    // A raw line is no exchange of the shared record: the window waits until it is over, or
+    // an exchange started meanwhile would wait for the port held by the raw line.
+    host.ui.nKeepAlive = 0;
+    port->replies = {"\r@"};
+    EXPECT_TRUE(conn.SingleStep(true));
+    EXPECT_EQ(host.ui.nKeepAlive, 0);
+}
+
+// The owner is torn down while logged in: the link logs out, but the person's window may be
+// gone by then and is not handed anything.
+TEST(SvxConnectionTeardown, LogsOutWithoutTheWindow) {
+    CRecordingHost host;
+    host.nLevel = 4;
+    auto port = std::make_unique<CScriptPort>();
+    port->replies = {ReplyLine(0xFE00, 0)};
+    {
+        CSvxConnection conn(&host);
+        conn.SetPort(std::move(port));
+        conn.SetPaintInterval(std::chrono::steady_clock::duration::zero());
+    }
+    EXPECT_EQ(host.events.front(), "offline");
+    EXPECT_EQ(host.ui.nKeepAlive, 0);
 }
 
 TEST_F(SvxConnectionTest, StoreInDriveCountsTheSecondsAndClearsThemWhenDone) {
