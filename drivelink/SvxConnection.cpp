@@ -8,6 +8,8 @@
 #include "drivelink/UiHost.h"
 #include "platform/Encoding.h"
 
+#include <utility>
+
 namespace {
 
 constexpr uint16_t kCodeIdentity = 0x0001;
@@ -62,11 +64,9 @@ void AddText(CIntelHex& rec, const std::string& utf8) {
 CSvxConnection::CSvxConnection(CSvxHost* host) : m_pDlg(host) {}
 
 CSvxConnection::~CSvxConnection() {
-    // The pages may already be gone when the owner is torn down, and so may the person's
-    // window: log out without them.
+    // The pages may already be gone when the owner is torn down: log out without them.
     if (m_pPort && m_pDlg && m_pDlg->GetAccessLevel() != 0) {
         m_apPages.fill(nullptr);
-        m_bTearDown = true;
         Logout();
     }
     m_nBusAddress = kNoBusAddress;
@@ -108,7 +108,7 @@ void CSvxConnection::KeepAlive() {
 }
 
 void CSvxConnection::PaintIfDue() {
-    if (m_bBusy && m_pDlg && !m_bTearDown &&
+    if (m_bBusy && m_pDlg && !m_bNoWindow &&
         std::chrono::steady_clock::now() - m_tWindow >= m_paintInterval)
         HandToWindow();
 }
@@ -439,7 +439,11 @@ bool CSvxConnection::Open(int level, const std::string& password) {
 bool CSvxConnection::Logout() {
     Address(kCodeLogout);
     if (m_pDlg && m_pDlg->HasWindow()) m_pDlg->SetOnline(false);
+    // Logging out ends a session, often on the program's way out, when the person's window
+    // may be gone already: it is handed nothing meanwhile.
+    bool noWindow = std::exchange(m_bNoWindow, true);
     uint32_t result = Transact(GetPage(ESvxPage::Setup), false);
+    m_bNoWindow = noWindow;
     bool ok = Echoed(result, kCodeLogout);
     m_nBusAddress = kNoBusAddress;
     return ok;

@@ -161,6 +161,6 @@ private:
     int m_nLongWaitShown_s = -1; // seconds last shown in the status field, -1 = none
     std::chrono::steady_clock::duration m_paintInterval = kPaintInterval;
     std::chrono::steady_clock::time_point m_tWindow{}; // the window last had its events
-    bool m_bTearDown = false; // the destructor logs out: the window may be gone already
+    bool m_bNoWindow = false; // logging out: the window may be gone already
     bool m_bReplied = false;  // the last exchange brought a valid record back
 };

@@ -333,19 +333,20 @@ TEST_F(SvxConnectionTest, WindowPaintingDuringAnExchangeCannotDisturbIt) {
     EXPECT_EQ(host.ui.nKeepAlive, 0);
 }
 
-// The owner is torn down while logged in: the link logs out, but the person's window may be
-// gone by then and is not handed anything.
+// Logging out ends a session, also when the owner is torn down while logged in: by then the
+// person's window may be gone, so it is handed nothing, however long the logout takes.
 TEST(SvxConnectionTeardown, LogsOutWithoutTheWindow) {
     CRecordingHost host;
     host.nLevel = 4;
     auto port = std::make_unique<CScriptPort>();
-    port->replies = {ReplyLine(0xFE00, 0)};
+    port->replies = {ReplyLine(0xFE00, 0), ReplyLine(0xFE00, 0)};
     {
         CSvxConnection conn(&host);
         conn.SetPort(std::move(port));
         conn.SetPaintInterval(std::chrono::steady_clock::duration::zero());
+        EXPECT_TRUE(conn.Logout());
     }
-    EXPECT_EQ(host.events.front(), "offline");
+    EXPECT_EQ(host.events, (Events{"offline", "error 0", "offline", "error 0"}));
     EXPECT_EQ(host.ui.nKeepAlive, 0);
 }
 
