@@ -9,6 +9,8 @@
 #include "drivelink/UiHost.h"
 #include "platform/Encoding.h"
 
+#include <utility>
+
 namespace {
 
 using namespace svx;
@@ -78,18 +80,35 @@ std::unique_ptr<CBusPort> CSvxConnection::MakePort(const std::string& name) {
 // While the port waits for a reply the window keeps answering; every exchange it might start
 // meanwhile is refused (see Busy), so nothing runs re-entrantly on the shared record.
 void CSvxConnection::KeepAlive() {
-    if (!m_pDlg) return;
-    if (m_bLongWait) {
-        // A store in the drive can take a minute: the status field counts the seconds.
-        auto waited = m_pClock->Now() - m_tLongWaitStart;
-        int seconds = int(std::chrono::duration_cast<std::chrono::seconds>(waited).count());
-        if (seconds >= 1 && seconds != m_nLongWaitShown_s) {
-            m_nLongWaitShown_s = seconds;
-            m_pDlg->ShowStatusText("Parameter werden im Antrieb gespeichert ... " +
-                                   std::to_string(seconds) + " s");
-        }
+    if (!m_bBusy || !m_pDlg || m_bNoWindow) return;
+    if (!m_bLongWait) return PaintIfDue();
+    // A store in the drive can take a minute: the status field counts the seconds.
+    auto waited = m_pClock->Now() - m_tLongWaitStart;
+    int seconds = int(std::chrono::duration_cast<std::chrono::seconds>(waited).count());
+    if (seconds >= 1 && seconds != m_nLongWaitShown_s) {
+        m_nLongWaitShown_s = seconds;
+        m_pDlg->ShowStatusText("Parameter werden im Antrieb gespeichert ... " +
+                               std::to_string(seconds) + " s");
     }
-    if (m_pDlg->Ui()) m_pDlg->Ui()->KeepAlive();
+    HandToWindow();
+}
+
+void CSvxConnection::PaintIfDue() {
+    if (m_bBusy && m_pDlg && !m_bNoWindow && m_pClock->Now() - m_tWindow >= m_paintInterval)
+        HandToWindow();
+}
+
+void CSvxConnection::HandToWindow() {
+    CUiHost* ui = m_pDlg->Ui();
+    if (!ui) return;
+    // Whatever runs meanwhile finds the link busy and is refused, but it may already have
+    // cleared or formatted the shared record: the exchange in progress gets its own back.
+    CIntelHex rec = m_rec;
+    std::string line = m_strLine;
+    ui->KeepAlive();
+    m_rec = rec;
+    m_strLine = std::move(line);
+    m_tWindow = m_pClock->Now();
 }
 
 CSvxConnection::CBusyScope::CBusyScope(CSvxConnection& conn, bool longWait) : m_conn(conn) {
@@ -142,6 +161,8 @@ uint32_t CSvxConnection::Transact(CPageSvx* target, bool noDispatch, int count) 
         m_rec.Format(m_strLine);
         ok = m_pPort->Transfer(m_strLine, count);
     }
+    // Exchanges back to back: the window still gets its events now and then.
+    PaintIfDue();
     if (!ok) {
         // A vanished device says so; an adapter that got no answer in time (or has no such
         // station) leaves the drive as silent as an unanswered serial request does.
@@ -421,7 +442,11 @@ bool CSvxConnection::Logout() {
     if (m_bBusy) return false;
     Address(cmd::kLogout);
     if (m_pDlg && m_pDlg->HasWindow()) m_pDlg->SetOnline(false);
+    // Logging out ends a session, often on the program's way out, when the person's window
+    // may be gone already: it is handed nothing meanwhile.
+    bool noWindow = std::exchange(m_bNoWindow, true);
     uint32_t result = Transact(GetPage(ESvxPage::Setup), false);
+    m_bNoWindow = noWindow;
     bool ok = Echoed(result, cmd::kLogout);
     m_nBusAddress = kNoBusAddress;
     return ok;

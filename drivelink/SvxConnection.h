@@ -86,6 +86,13 @@ public:
     // which is the code of the plain status poll: compare with the code only when this holds.
     bool Replied() const { return m_bReplied; }
 
+    // While exchanges run, the window gets its events at least this often (through the
+    // person's KeepAlive), so a long read does not freeze it. Tests set it.
+    static constexpr std::chrono::milliseconds kPaintInterval{20};
+    void SetPaintInterval(std::chrono::steady_clock::duration interval) {
+        m_paintInterval = interval;
+    }
+
     // Page request patterns.
     bool SendCommand(CPageSvx* page, uint16_t code);
     bool SendFilled(CPageSvx* page, uint16_t code);
@@ -150,6 +157,8 @@ private:
     void ShowMessage(unsigned id);
     std::unique_ptr<CBusPort> MakePort(const std::string& name);
     void KeepAlive();
+    void PaintIfDue();
+    void HandToWindow();
 
     std::unique_ptr<CBusPort> m_pPort;
     std::string m_strLine;
@@ -167,6 +176,9 @@ private:
     bool m_bLongWait = false; // the running exchange may take long: let the window paint
     std::chrono::steady_clock::time_point m_tLongWaitStart{};
     int m_nLongWaitShown_s = -1; // seconds last shown in the status field, -1 = none
-    bool m_bReplied = false;     // the last exchange brought a valid record back
+    std::chrono::steady_clock::duration m_paintInterval = kPaintInterval;
+    svx::CClock::TimePoint m_tWindow{}; // the window last had its events
+    bool m_bNoWindow = false;           // logging out: the window may be gone already
+    bool m_bReplied = false;            // the last exchange brought a valid record back
     const svx::CClock* m_pClock = &svx::CClock::System();
 };

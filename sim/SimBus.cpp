@@ -6,15 +6,19 @@
 #include "sim/SimPty.h"
 #include "sim/SimWireLog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <mutex>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -24,6 +28,8 @@ namespace {
 constexpr std::string_view kScanLine = "!:00100100EF";
 constexpr std::string_view kNotUnderstood = ":?\r@";
 constexpr size_t kMaxLine = 600; // longer than any record; the rest of such a line is dropped
+// Without a watch on the device a peer that opens it is looked for this often.
+constexpr int kNoWatchLook_ms = 10;
 
 // Requests whose data is a password: logins 0xFF01..0xFF03, the service password 0xFF04 and
 // the password change 0x1009. The wire log shows their data and checksum as "*", so no
@@ -59,9 +65,13 @@ public:
             m_apDrive.push_back(std::make_unique<CSimDrive>(i, m_options));
     }
 
+    ~CSimBusImpl();
+
     bool Start(std::string* error);
     void Stop();
-    std::string Exchange(std::string_view line, bool viaPty);
+    // Answers one request line. With `delay_ms` the caller takes the time the drive needs
+    // (store in drive) on its own timeline; without, the call takes it.
+    std::string Exchange(std::string_view line, bool viaPty, int* delay_ms = nullptr);
     std::string Command(std::string_view command, bool* quit);
     bool ClosePort();
     bool ReopenPort(std::string* error);
@@ -88,6 +98,7 @@ public:
     CSimPty m_pty;
     std::string m_strPtyPath;
     bool m_bCloseRequest = false;
+    int m_ahWake[2] = {-1, -1}; // wakes the serving thread for a stop, a close or a new port
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bRunning{false};
     std::thread m_thrPty;
@@ -97,7 +108,8 @@ public:
 
 private:
     void Serve();
-    void Feed(const char* bytes, size_t n);
+    void Wake();
+    void Feed(const char* bytes, size_t n, CSimPty::Clock::time_point arrived);
     std::string Answer(std::string_view line, int& delay_ms, bool& stored);
     std::string Garbage();
     bool StationPresent(int station);
@@ -109,7 +121,21 @@ private:
     std::string m_strLine;
     bool m_bOverlong = false;
     bool m_bPeerOpen = false;
+    // When the last character read is complete on the wire at the baud rate: the request
+    // ends there and the reply starts from there, on one timeline.
+    CSimPty::Clock::time_point m_tLineFree{};
 };
+
+CSimBusImpl::~CSimBusImpl() {
+    Stop();
+    for (int fd : m_ahWake)
+        if (fd >= 0) ::close(fd);
+}
+
+void CSimBusImpl::Wake() {
+    char b = 1;
+    if (m_ahWake[1] >= 0) (void)!::write(m_ahWake[1], &b, 1);
+}
 
 CSimDrive* CSimBusImpl::DriveAt(int address) {
     int n = int(m_apDrive.size());
@@ -157,13 +183,16 @@ std::string CSimBusImpl::Answer(std::string_view line, int& delay_ms, bool& stor
     return record.Format() + "\r\n@";
 }
 
-std::string CSimBusImpl::Exchange(std::string_view line, bool viaPty) {
+std::string CSimBusImpl::Exchange(std::string_view line, bool viaPty, int* delay_ms) {
     m_log.Line(viaPty ? "pty >" : "api >", HidePassword(line));
     if (m_bSilent) return "";
-    int delay_ms = 0;
+    int delay = 0;
     bool stored = false;
-    std::string reply = Answer(line, delay_ms, stored);
-    if (delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    std::string reply = Answer(line, delay, stored);
+    if (delay_ms)
+        *delay_ms = delay;
+    else if (delay > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     if (stored) SaveState();
     if (m_bGarbage) reply = Garbage();
     if (!reply.empty()) m_log.Line(viaPty ? "pty <" : "api <", reply);
@@ -211,21 +240,32 @@ std::string CSimBusImpl::StationRequest(int station, const std::string& telegram
     return reply;
 }
 
-void CSimBusImpl::Feed(const char* bytes, size_t n) {
+void CSimBusImpl::Feed(const char* bytes, size_t n, CSimPty::Clock::time_point arrived) {
+    const int baud = m_options.m_nBaud;
+    const auto charTime = CSimPty::WireTime(1, baud);
     for (size_t i = 0; i < n; ++i) {
         char c = bytes[i];
+        // Each character is complete one character time after the one before it, or after
+        // it came when the line was quiet.
+        m_tLineFree = std::max(m_tLineFree, arrived) + charTime;
         if (c == '\r') {
             std::string line;
             line.swap(m_strLine);
             bool overlong = m_bOverlong;
             m_bOverlong = false;
             if (line.empty() && !overlong) continue;
-            if (m_options.m_nBaud > 0) // the line took its wire time to arrive
-                std::this_thread::sleep_for(std::chrono::microseconds(
-                    (line.size() + 1) * 10'000'000LL / m_options.m_nBaud));
-            std::string reply = overlong ? std::string(kNotUnderstood) : Exchange(line, true);
-            if (!reply.empty() && !m_pty.Write(reply, m_options.m_nBaud))
-                Notice("reply not written: the peer is gone");
+            // The drive answers what has arrived in full.
+            std::this_thread::sleep_until(m_tLineFree);
+            int delay_ms = 0;
+            std::string reply =
+                overlong ? std::string(kNotUnderstood) : Exchange(line, true, &delay_ms);
+            if (reply.empty()) continue;
+            // The reply follows the end of the request (and whatever the drive takes) on the
+            // same timeline, so wake-up delays do not add up from one step to the next.
+            auto start = (baud > 0 ? m_tLineFree : CSimPty::Clock::now()) +
+                         std::chrono::milliseconds(delay_ms);
+            if (!m_pty.Write(reply, baud, start)) Notice("reply not written: the peer is gone");
+            m_tLineFree = start + CSimPty::WireTime(reply.size(), baud);
         } else if (c == '\n' && m_strLine.empty()) {
             continue; // the LF of a terminal's CR LF
         } else if (m_strLine.size() >= kMaxLine) {
@@ -238,8 +278,15 @@ void CSimBusImpl::Feed(const char* bytes, size_t n) {
 }
 
 void CSimBusImpl::Serve() {
+    // Pacing sleeps a character time (260 µs at 38400 baud) at a time; the default timer
+    // slack of 50 µs would make the line noticeably slower than the wire.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    // Whether a peer may have the slave open: only then is the master polled, since without
+    // one it reports a hang-up without end. The watch says when a peer opens it again.
+    bool listen = true;
     while (!m_bStop) {
         int fd = -1;
+        int watch = -1;
         {
             std::lock_guard lock(m_mtxPort);
             if (m_bCloseRequest) {
@@ -247,26 +294,40 @@ void CSimBusImpl::Serve() {
                 m_bCloseRequest = false;
                 m_bPeerOpen = false;
                 m_strLine.clear();
+                listen = true;
                 m_cvPort.notify_all();
             }
             fd = m_pty.Handle();
+            watch = m_pty.WatchHandle();
         }
-        if (fd < 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pollfd p[3] = {{m_ahWake[0], POLLIN, 0}, {watch, POLLIN, 0}, {-1, POLLIN, 0}};
+        if (fd < 0) p[1].fd = -1;
+        if (fd >= 0 && listen) p[2].fd = fd;
+        int timeout = fd >= 0 && !listen && watch < 0 ? kNoWatchLook_ms : -1;
+        int r = ::poll(p, 3, timeout);
+        auto arrived = CSimPty::Clock::now();
+        if (r < 0) {
+            if (errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        pollfd p{fd, POLLIN, 0};
-        int r = ::poll(&p, 1, 50);
-        if (r > 0 && (p.revents & POLLIN)) {
+        if (p[0].revents & POLLIN) {
+            char buf[64];
+            while (::read(m_ahWake[0], buf, sizeof buf) > 0) {
+            }
+        }
+        if ((p[1].revents & POLLIN) && m_pty.TakeOpens()) listen = true;
+        if (r == 0) listen = true; // no watch: look again
+        if (p[2].fd < 0 || !p[2].revents) continue;
+        if (p[2].revents & POLLIN) {
             char buf[512];
             ssize_t n = ::read(fd, buf, sizeof buf);
             if (n > 0) {
                 m_bPeerOpen = true;
-                Feed(buf, size_t(n));
+                Feed(buf, size_t(n), arrived);
                 continue;
             }
         }
-        if (r > 0 && (p.revents & (POLLHUP | POLLERR))) {
+        if (p[2].revents & (POLLHUP | POLLERR)) {
             // No peer has the slave open. The same terminal can be opened again; nothing
             // new is created for it.
             if (m_bPeerOpen)
@@ -274,13 +335,17 @@ void CSimBusImpl::Serve() {
                        "; the port stays open for the next peer");
             m_bPeerOpen = false;
             m_strLine.clear();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            listen = false;
         }
     }
 }
 
 bool CSimBusImpl::Start(std::string* error) {
     if (m_bRunning) return true;
+    if (m_ahWake[0] < 0 && ::pipe2(m_ahWake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        if (error) *error = std::string("pipe: ") + std::strerror(errno);
+        return false;
+    }
     if (!m_options.m_strWireLog.empty() && !m_log.Open(m_options.m_strWireLog, error)) return false;
     if (!LoadState(error)) return false;
     {
@@ -307,6 +372,7 @@ bool CSimBusImpl::Start(std::string* error) {
 void CSimBusImpl::Stop() {
     if (!m_bRunning) return;
     m_bStop = true;
+    Wake();
     if (m_thrPty.joinable()) m_thrPty.join();
     m_profibus.Stop();
     {
@@ -326,6 +392,7 @@ bool CSimBusImpl::ClosePort() {
         return true;
     }
     m_bCloseRequest = true;
+    Wake();
     m_cvPort.wait_for(lock, std::chrono::seconds(2), [this] { return !m_bCloseRequest; });
     return true;
 }
@@ -335,6 +402,7 @@ bool CSimBusImpl::ReopenPort(std::string* error) {
     if (m_pty.IsOpen()) return true;
     if (!m_pty.Open(error)) return false;
     m_strPtyPath = m_pty.Path();
+    Wake(); // the serving thread takes the new port at once
     if (!m_options.m_strLink.empty() && !m_pty.MakeLink(m_options.m_strLink, error)) return false;
     return true;
 }

@@ -2,6 +2,7 @@
 // monitor's behalf.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -144,7 +145,23 @@ TEST(MonitorExchange, SecondFailureClosesTheMonitorAndNoWindowSendsNothing) {
     script->replies = {std::string(), ReplyLine(0x1000, 0)}; // the second attempt answers
     EXPECT_TRUE(monitor.RequestCommand(0x1000));
     EXPECT_EQ(notices.size(), 1u);
+
+    // A poll that comes while the window paints in the middle of another exchange is left
+    // for the next period: nothing sent, and no failure that would close the monitor.
+    CScriptUi ui;
+    dlg.SetUi(&ui);
+    dlg.Link().SetPaintInterval(std::chrono::steady_clock::duration::zero());
+    std::vector<bool> polls;
+    ui.m_fnKeepAlive = [&] { polls.push_back(monitor.RequestCommand(0x1000)); };
+    script->sent.clear();
+    script->replies = {ReplyLine(5, 0)};
+    EXPECT_TRUE(dlg.Link().SendCommand(nullptr, 5));
+    EXPECT_FALSE(polls.empty());
+    EXPECT_EQ(std::count(polls.begin(), polls.end(), false), 0);
+    EXPECT_EQ(script->sent, std::vector<std::string>{":00000500FB"});
+    EXPECT_EQ(notices.size(), 1u);
     dlg.SetView(nullptr);
+    dlg.SetUi(nullptr);
 }
 
 } // namespace

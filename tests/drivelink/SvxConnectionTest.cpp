@@ -289,6 +289,7 @@ TEST_F(SvxConnectionTest, LogoutAndCloseForgetTheDrive) {
 }
 
 TEST_F(SvxConnectionTest, StoreInDriveSendsAClearedRecordWithTheLongBudget) {
+    conn.SetPaintInterval(std::chrono::hours(1));
     conn.Record().InitCode(5);
     conn.Record().AddByte(0x55); // left over from an earlier exchange
     port->replies = {ReplyLine(0x1007, 0)};
@@ -297,9 +298,10 @@ TEST_F(SvxConnectionTest, StoreInDriveSendsAClearedRecordWithTheLongBudget) {
     EXPECT_EQ(port->budgets[0], 6000);
     EXPECT_EQ(host.ui.m_nKeepAlive, 1); // the window may paint while the drive stores
 
+    conn.SetPaintInterval(std::chrono::steady_clock::duration::zero());
     port->replies = {ReplyLine(5, 0)};
     conn.SendCommand(nullptr, 5);
-    EXPECT_EQ(host.ui.m_nKeepAlive, 2); // every wait lets the window answer
+    EXPECT_GT(host.ui.m_nKeepAlive, 1); // an ordinary wait lets the window answer as well
 }
 
 // Whatever the window starts while an exchange waits is refused at once, and the running
@@ -328,6 +330,54 @@ TEST_F(SvxConnectionTest, AnExchangeAskedForWhileOneWaitsIsRefused) {
     ASSERT_EQ(page.got.size(), 1u);
     EXPECT_EQ(page.got[0], std::vector<uint8_t>{0x12});
     EXPECT_FALSE(conn.IsBusy());
+}
+
+// Exchanges back to back hand the window its events; what the window then tries (a timer or
+// a monitor starting an exchange of its own) is refused and leaves the running exchange alone,
+// down to the resend after ":?" that formats the shared record once more.
+TEST_F(SvxConnectionTest, WindowPaintingDuringAnExchangeCannotDisturbIt) {
+    conn.SetPaintInterval(std::chrono::steady_clock::duration::zero());
+    std::vector<bool> nested;
+    host.ui.m_fnKeepAlive = [&] {
+        nested.push_back(conn.SendCommand(nullptr, 0x1000));
+        conn.Record().InitCode(0x1000); // as far as a page gets before the link refuses
+        conn.Record().AddByte(0x77);
+        conn.Line() = "?";
+    };
+    port->replies = {":?\r@", ReplyLine(5, 0, {0x12})};
+    EXPECT_TRUE(conn.SendCommand(&page, 5));
+    EXPECT_EQ(port->sent, (Events{":00000500FB", ":00000500FB"}));
+    ASSERT_EQ(page.got.size(), 1u);
+    EXPECT_EQ(page.got[0], std::vector<uint8_t>{0x12});
+    EXPECT_GE(host.ui.m_nKeepAlive, 2);
+    EXPECT_FALSE(nested.empty());
+    EXPECT_EQ(std::count(nested.begin(), nested.end(), true), 0);
+    EXPECT_FALSE(conn.IsBusy());
+
+    // A raw line holds the port as well: what the window starts meanwhile is refused instead
+    // of waiting for the port.
+    nested.clear();
+    port->replies = {"\r@"};
+    EXPECT_TRUE(conn.SingleStep(true));
+    EXPECT_EQ(std::count(nested.begin(), nested.end(), true), 0);
+    EXPECT_EQ(port->sent.back(), "STEP 1");
+}
+
+// Logging out ends a session, also when the owner is torn down while logged in: by then the
+// person's window may be gone, so it is handed nothing, however long the logout takes.
+TEST(SvxConnectionTeardown, LogsOutWithoutTheWindow) {
+    CRecordingHost host;
+    host.nLevel = 4;
+    auto port = std::make_unique<CScriptPort>();
+    port->replies = {ReplyLine(0xFE00, 0), ReplyLine(0xFE00, 0)};
+    {
+        CSvxConnection conn(&host);
+        conn.SetPort(std::move(port));
+        conn.SetPaintInterval(std::chrono::steady_clock::duration::zero());
+        EXPECT_TRUE(conn.Logout());
+    }
+    EXPECT_EQ(host.events, (Events{"offline", "error 0", "offline", "error 0"}));
+    EXPECT_EQ(host.ui.m_nKeepAlive, 0);
 }
 
 TEST_F(SvxConnectionTest, StoreInDriveCountsTheSecondsAndClearsThemWhenDone) {

@@ -86,13 +86,23 @@ TEST_F(SimPty, BadInputNeverStopsTheBus) {
     EXPECT_EQ(Transfer(m_fd, ":00FF000001\r"), ":00FF000001\r\n@");
 }
 
+// Each new peer is answered: one that opens the port the moment the last one closed it, one
+// that comes after the bus has seen the hang-up and gone quiet (a pause), and one after a peer
+// that came and went without a word. The open itself wakes the bus.
 TEST_F(SimPty, PeerMayCloseAndOpenAgain) {
-    ::close(m_fd);
-    m_fd = -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    m_fd = OpenRaw(m_link);
-    ASSERT_GE(m_fd, 0);
-    EXPECT_EQ(Transfer(m_fd, ":00FF000001\r"), ":00FF000001\r\n@");
+    struct {
+        int pause_ms;
+        bool quietPeerFirst;
+    } const rounds[] = {{0, false}, {50, false}, {0, true}, {50, true}};
+    for (const auto& round : rounds) {
+        ::close(m_fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(round.pause_ms));
+        if (round.quietPeerFirst) ::close(OpenRaw(m_link));
+        m_fd = OpenRaw(m_link);
+        ASSERT_GE(m_fd, 0);
+        EXPECT_EQ(Transfer(m_fd, ":00FF000001\r"), ":00FF000001\r\n@")
+            << "pause " << round.pause_ms << (round.quietPeerFirst ? ", after a quiet peer" : "");
+    }
 }
 
 TEST_F(SimPty, ClosedPortIsGoneUntilOpenedAgain) {
