@@ -167,8 +167,10 @@ QString FindHelpFile(const QString& setting) {
     QFileInfo given(setting);
     if (given.isAbsolute()) return setting;
     QDir app(QCoreApplication::applicationDirPath());
-    for (const QString& rel : {QString("."), QString("../share/pendravisor"),
-                               QString("../share/doc/pendravisor"), QString("../docs")}) {
+    // The window program runs from the build tree or from <prefix>/libexec/pendravisor.
+    for (const QString& rel :
+         {QString("."), QString("../share/pendravisor"), QString("../../share/pendravisor"),
+          QString("../share/doc/pendravisor"), QString("../docs")}) {
         QFileInfo candidate(app.filePath(rel + "/" + setting));
         if (candidate.exists()) return candidate.absoluteFilePath();
     }

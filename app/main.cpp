@@ -1,10 +1,7 @@
-// pendravisor: the window, or with a batch command line the save/load job without one.
-#include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QSocketNotifier>
-#include <QTranslator>
-#include <csignal>
+// pendravisor: with a batch command line the save/load job, without any window library; any
+// other line starts the window program (pendravisor-window) in its place.
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,9 +14,7 @@
 #include "app/BatchUiHost.h"
 #include "app/CommandLine.h"
 #include "app/SvxApp.h"
-#include "app/SvxDlg.h"
-#include "app/UiHostDialog.h"
-#include "sim/SimBus.h"
+#include "platform/SysError.h"
 
 namespace {
 
@@ -76,54 +71,38 @@ const char* const kUsage =
     "\n"
     "Einstellungen: $PENDRAVISOR_INI, sonst ~/.config/pendravisor/Pendravisor.ini\n";
 
-constexpr int kExitNoDisplay = 1; // the window cannot open
-constexpr int kExitUsage = 2;     // the command line forms no job
+constexpr int kExitNoWindow = 1; // the window cannot open
+constexpr int kExitUsage = 2;    // the command line forms no job
 
-const char* const kNoDisplay =
-    "pendravisor: Kein Bildschirm erreichbar (DISPLAY oder WAYLAND_DISPLAY): das "
-    "Programmfenster kann nicht geöffnet werden. Der Batchbetrieb braucht keinen Bildschirm "
-    "(siehe --help).\n";
-
-// What the toolkit says while it looks for a display; kept back until it has found one.
-std::vector<QString> g_astrEarly;
-
-void EarlyMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtFatalMsg) {
-        // No display, or no way to reach it: say so instead of aborting.
-        std::fputs(kNoDisplay, stderr);
-        std::_Exit(kExitNoDisplay);
+// Where the window program is: beside this one (the build tree), or in the private program
+// folder of an installation; PENDRAVISOR_WINDOW names another one.
+std::vector<std::string> WindowCandidates() {
+    std::vector<std::string> paths;
+    if (const char* env = std::getenv("PENDRAVISOR_WINDOW"); env && *env) paths.push_back(env);
+    char self[PATH_MAX] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        std::string dir(self, size_t(n));
+        dir.erase(dir.rfind('/') + 1);
+        paths.push_back(dir + "pendravisor-window");
+        paths.push_back(dir + "../" SVX_LIBEXEC_DIR "/pendravisor/pendravisor-window");
     }
-    if (type != QtDebugMsg && type != QtInfoMsg) g_astrEarly.push_back(text);
+    return paths;
 }
 
-bool Set(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-}
-
-// The application object, or null (said on stderr) when there is no display to show it on.
-std::unique_ptr<QApplication> OpenDisplay(int& argc, char** argv) {
-    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) {
-        std::fputs(kNoDisplay, stderr);
-        return nullptr;
+// Replaces this process by the window program with the same arguments; returns only when
+// none can be started.
+int StartWindow(char** argv) {
+    int error = ENOENT;
+    for (const std::string& path : WindowCandidates()) {
+        ::execv(path.c_str(), argv);
+        if (errno != ENOENT) error = errno;
     }
-    QtMessageHandler previous = qInstallMessageHandler(EarlyMessage);
-    auto qapp = std::make_unique<QApplication>(argc, argv);
-    qInstallMessageHandler(previous);
-    for (const QString& text : g_astrEarly)
-        qWarning("%s", qPrintable(text));
-    g_astrEarly.clear();
-    return qapp;
-}
-
-// Ctrl+C or a termination request closes the window as the user would: the drive is logged
-// out and the settings are written.
-int g_aSignalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-    char c = 1;
-    ssize_t n = ::write(g_aSignalPipe[1], &c, 1);
-    (void)n;
+    std::fprintf(stderr,
+                 "pendravisor: Das Programmfenster (pendravisor-window) kann nicht "
+                 "gestartet werden: %s\n",
+                 svx::SysErrorText(error).c_str());
+    return kExitNoWindow;
 }
 
 std::string VersionText(const CVersionInfo& v) {
@@ -162,8 +141,7 @@ int main(int argc, char** argv) {
         wordArg.push_back(i);
     }
 
-    CSvxApp app;
-    // Batch or window is decided before any display is touched.
+    // Batch or window is decided before any window library is loaded.
     CBatchArgs args;
     std::string why;
     const EBatchLine line = svx::CheckBatchWords(words, args, why);
@@ -184,68 +162,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pendravisor: %s\n\n%s", why.c_str(), kUsage);
         return kExitUsage;
     }
-    if (line == EBatchLine::Batch) {
-        if (!svx::ResolveBatchPassword(args, why)) {
-            std::fprintf(stderr, "pendravisor: %s\n", why.c_str());
-            return kExitUsage;
-        }
-        app.SetBatchJob(args);
-        CBatchUiHost ui;
-        app.Dlg().SetUi(&ui);
-        return app.RunBatch();
-    }
+    if (line == EBatchLine::Interactive) return StartWindow(argv);
 
-    std::unique_ptr<QApplication> qapp = OpenDisplay(argc, argv);
-    if (!qapp) return kExitNoDisplay;
-    QApplication::setApplicationName("Pendravisor");
-    QApplication::setDesktopFileName(SVX_APP_ID);
-    // The whole program speaks German, the toolkit's own dialogs (file choice, buttons) too.
-    QTranslator qtGerman;
-    if (qtGerman.load(QLocale(QLocale::German), "qtbase", "_",
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtGerman);
-    app.ReadSettings();
-
-    std::unique_ptr<CSimBus> sim;
-    std::string storedPort = app.Setup().GetPort();
-    if (demo) {
-        CSimOptions options;
-        sim = std::make_unique<CSimBus>(options);
-        std::string error;
-        if (!sim->Start(&error)) {
-            std::fprintf(stderr, "pendravisor: simulierter Antrieb: %s\n", error.c_str());
-            return 1;
-        }
-        app.Setup().SetPort(sim->PtyPath());
-        app.Link().SetPortName(sim->PtyPath());
+    if (!svx::ResolveBatchPassword(args, why)) {
+        std::fprintf(stderr, "pendravisor: %s\n", why.c_str());
+        return kExitUsage;
     }
-
-    int code;
-    {
-        CQtUiHost ui(QString::fromStdString(app.Version().m_strComments));
-        CSvxDlg dlg(app, ui);
-        std::unique_ptr<QSocketNotifier> notifier;
-        if (::pipe(g_aSignalPipe) == 0) {
-            notifier = std::make_unique<QSocketNotifier>(g_aSignalPipe[0], QSocketNotifier::Read);
-            QObject::connect(notifier.get(), &QSocketNotifier::activated, &dlg, [&dlg] {
-                char c;
-                ssize_t n = ::read(g_aSignalPipe[0], &c, 1);
-                (void)n;
-                QApplication::closeAllWindows();
-                if (dlg.isVisible()) QApplication::quit();
-            });
-            std::signal(SIGINT, OnSignal);
-            std::signal(SIGTERM, OnSignal);
-        }
-        dlg.show();
-        code = QApplication::exec();
-    }
-    app.DestroyMonitors();
-    // The demo's pseudo-terminal is gone with the program; the stored interface stays.
-    if (demo && app.Setup().GetPort() == sim->PtyPath()) app.Setup().SetPort(storedPort);
-    if (!app.WriteSettings())
-        std::fprintf(stderr, "pendravisor: Einstellungen nicht gespeichert: %s\n",
-                     app.IniPath().c_str());
-    if (sim) sim->Stop();
-    return app.ExitCode() != -1 ? app.ExitCode() : code;
+    CSvxApp app;
+    app.SetBatchJob(args);
+    CBatchUiHost ui;
+    app.Dlg().SetUi(&ui);
+    return app.RunBatch();
 }

@@ -65,7 +65,7 @@ trap cleanup EXIT
 dpkg-deb -x "$deb" "$root"
 
 app_id=de.pendravisor.Pendravisor
-for file in usr/bin/pendravisor usr/bin/pendravisor-sim \
+for file in usr/bin/pendravisor usr/libexec/pendravisor/pendravisor-window usr/bin/pendravisor-sim \
     "usr/lib/$multiarch/libprofi32sv955.so" usr/share/pendravisor/Pendravisor.html \
     "usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id.metainfo.xml" \
     usr/share/icons/hicolor/scalable/apps/pendravisor.svg \
@@ -74,6 +74,11 @@ for file in usr/bin/pendravisor usr/bin/pendravisor-sim \
     usr/share/doc/pendravisor/copyright usr/share/doc/pendravisor/changelog.gz; do
     [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
+
+# Batch mode and --version load no window library: the window is a program of its own.
+if readelf -d "$root/usr/bin/pendravisor" | grep -q 'NEEDED.*libQt'; then
+    fail "/usr/bin/pendravisor links the window libraries"
+fi
 
 # The unpacked program, without a display and away from the user's settings.
 run() {
