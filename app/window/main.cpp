@@ -86,6 +86,14 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
 
+    // From the start: a termination request that comes while the window is still being made
+    // waits in the pipe and closes it as soon as it is shown.
+    const bool signalPipe = ::pipe(g_aSignalPipe) == 0;
+    if (signalPipe) {
+        std::signal(SIGINT, OnSignal);
+        std::signal(SIGTERM, OnSignal);
+    }
+
     CSvxApp app;
     std::unique_ptr<QApplication> qapp = OpenDisplay(argc, argv);
     if (!qapp) return kExitNoDisplay;
@@ -117,7 +125,7 @@ int main(int argc, char** argv) {
         CQtUiHost ui(QString::fromStdString(app.Version().m_strComments));
         CSvxDlg dlg(app, ui);
         std::unique_ptr<QSocketNotifier> notifier;
-        if (::pipe(g_aSignalPipe) == 0) {
+        if (signalPipe) {
             notifier = std::make_unique<QSocketNotifier>(g_aSignalPipe[0], QSocketNotifier::Read);
             QObject::connect(notifier.get(), &QSocketNotifier::activated, &dlg, [&dlg] {
                 char c;
@@ -126,8 +134,6 @@ int main(int argc, char** argv) {
                 QApplication::closeAllWindows();
                 if (dlg.isVisible()) QApplication::quit();
             });
-            std::signal(SIGINT, OnSignal);
-            std::signal(SIGTERM, OnSignal);
         }
         dlg.show();
         code = QApplication::exec();

@@ -342,7 +342,7 @@ TEST(Program, DemoEndsCleanlyOnTerminationAndKeepsTheStoredInterface) {
     std::fputs("[COM]\r\nCOMNR=3\r\n[SYSTEM]\r\nPERIOD=250\r\n", f);
     std::fclose(f);
     std::string cmd = "PENDRAVISOR_INI=" + ini +
-                      " QT_QPA_PLATFORM=offscreen timeout --preserve-status -s TERM 3 " +
+                      " QT_QPA_PLATFORM=offscreen timeout --preserve-status -s TERM 1.5 " +
                       SVX_PROGRAM + " --demo 2>/dev/null";
     int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
