@@ -118,7 +118,6 @@ enum class EReglerControl {
     PosFenster,
     SchleppFenster,
     Endzeit,
-    ErweitertGroup,
     RampePositiv,
     RampeNegativ,
     RampeStopp,

@@ -33,7 +33,6 @@ constexpr SControlEnable kEnable[] = {
     SVX_ROW(PosFenster, kAlwaysVisible, CPageRegler::kEditLevels),
     SVX_ROW(SchleppFenster, kAlwaysVisible, CPageRegler::kEditLevels),
     SVX_ROW(Endzeit, kAlwaysVisible, CPageRegler::kEditLevels),
-    SVX_ROW(ErweitertGroup, kShowErweitert, kAlwaysVisible),
     SVX_ROW(RampePositiv, kShowErweitert, CPageRegler::kEditLevels),
     SVX_ROW(RampeNegativ, kShowErweitert, CPageRegler::kEditLevels),
     SVX_ROW(RampeStopp, kShowErweitert, CPageRegler::kEditLevels),

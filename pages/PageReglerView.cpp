@@ -75,30 +75,27 @@ PageReglerView::PageReglerView(CPageRegler& page, QWidget* parent)
     m_pSignal->setEditable(true);
     m_pSignal->setInsertPolicy(QComboBox::NoInsert);
 
+    // One grid, so the extended rows line up with the others when they are shown.
     auto* limits = new QGridLayout;
     addRows(limits, {{C::MaxDrehzahl, "max. Geschwindigkeit", nullptr},
                      {C::MaxMoment, "max. Moment", nullptr},
                      {C::PosFenster, "Positionierfenster:", nullptr},
                      {C::SchleppFenster, "Schleppfehlerfenster:", nullptr},
-                     {C::Endzeit, "Lageregelungsendezeit:", "ms"}});
-
-    auto* erweitert = new QWidget;
-    auto* erweitertGrid = new QGridLayout(erweitert);
-    erweitertGrid->setContentsMargins(0, 0, 0, 0);
-    addRows(erweitertGrid, {{C::RampePositiv, "max. positive Rampe:", nullptr},
-                            {C::RampeNegativ, "max. negative Rampe:", nullptr},
-                            {C::RampeStopp, "Schnellstopp Rampe:", nullptr}});
+                     {C::Endzeit, "Lageregelungsendezeit:", "ms"},
+                     {C::RampePositiv, "max. positive Rampe:", nullptr},
+                     {C::RampeNegativ, "max. negative Rampe:", nullptr},
+                     {C::RampeStopp, "Schnellstopp Rampe:", nullptr}});
     m_pStoppOption = ReaktionCombo();
     m_pStromlos = new QCheckBox(QStringLiteral("Stromlos im Stillstand"));
     m_pStoerung = ReaktionCombo();
     auto* stoppLabel = new QLabel(QStringLiteral("Schnellstopp Option:"));
     auto* stoerungLabel = new QLabel(QStringLiteral("Störungs Reaktion:"));
-    int line = erweitertGrid->rowCount();
-    erweitertGrid->addWidget(stoppLabel, line, 0);
-    erweitertGrid->addWidget(m_pStoppOption, line, 1);
-    erweitertGrid->addWidget(m_pStromlos, line + 1, 1, 1, 2);
-    erweitertGrid->addWidget(stoerungLabel, line + 2, 0);
-    erweitertGrid->addWidget(m_pStoerung, line + 2, 1);
+    const int line = limits->rowCount();
+    limits->addWidget(stoppLabel, line, 0);
+    limits->addWidget(m_pStoppOption, line, 1);
+    limits->addWidget(m_pStromlos, line + 1, 1, 1, 2);
+    limits->addWidget(stoerungLabel, line + 2, 0);
+    limits->addWidget(m_pStoerung, line + 2, 1);
 
     auto* left = new QVBoxLayout;
     left->addWidget(drehzahl);
@@ -107,7 +104,6 @@ PageReglerView::PageReglerView(CPageRegler& page, QWidget* parent)
     left->addStretch();
     auto* right = new QVBoxLayout;
     right->addLayout(limits);
-    right->addWidget(erweitert);
     right->addStretch();
     auto* top = new QHBoxLayout(this);
     top->addLayout(left);
@@ -117,7 +113,6 @@ PageReglerView::PageReglerView(CPageRegler& page, QWidget* parent)
 
     Register(C::LageGroup, lage);
     Register(C::Signal, m_pSignal);
-    Register(C::ErweitertGroup, erweitert);
     Register(C::StoppOption, m_pStoppOption, {stoppLabel});
     Register(C::Stromlos, m_pStromlos);
     Register(C::Stoerung, m_pStoerung, {stoerungLabel});
