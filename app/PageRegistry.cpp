@@ -3,6 +3,7 @@
 #include "app/SvxMain.h"
 #include "drivelink/PageMain.h"
 #include "pages/PageHard.h"
+#include "pages/PageRegler.h"
 #include "pages/PageSystem.h"
 #include "pages/PendingPages.h"
 
@@ -22,7 +23,7 @@ constexpr SPageEntry kPages[] = {
     {kPageStatus, 197, R::None, Page<CPageStatus>},
     {kPageService, 198, R::Service, Page<CPageHard>},
     {kPageSystem, 199, R::System, Page<CPageSystem>},
-    {kPageRegler, 200, R::None, Page<CPageRegler>},
+    {kPageRegler, 200, R::Regler, Page<CPageRegler>},
     {kPageFahrdaten, 201, R::None, Page<CPageFahrdaten>},
     {kPageBusIO, 222, R::None, Page<CPageBusIO>},
     {kPageBusDL, 222, R::None, Page<CPageBusDL>},

@@ -4,6 +4,8 @@
 #include "drivelink/PolledPageSvx.h"
 #include "pages/PageHard.h"
 #include "pages/PageHardView.h"
+#include "pages/PageRegler.h"
+#include "pages/PageReglerView.h"
 #include "pages/PageSystem.h"
 #include "pages/PageSystemView.h"
 
@@ -45,6 +47,7 @@ constexpr SViewEntry kViews[] = {
     {kPageSetup, Make<CPageMain, CPageMainView>},
     {kPageService, Make<CPageHard, PageHardView>},
     {kPageSystem, Make<CPageSystem, PageSystemView>},
+    {kPageRegler, Make<CPageRegler, PageReglerView>},
 };
 
 struct SMonitorViewEntry {

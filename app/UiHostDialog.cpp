@@ -17,6 +17,7 @@
 #include "config/ChangePassDlg.h"
 #include "config/EnterPassDlg.h"
 #include "config/SaveDlg.h"
+#include "pages/ReglerOptionDlg.h"
 #include "pages/WarningDlg.h"
 
 namespace {
@@ -281,6 +282,11 @@ bool CQtUiHost::AskResolverWarning(const std::string& text) {
     (void)text; // the warning window carries its own three lines
     CCursorPause pause;
     return WarningDlg::Ask(m_pParent);
+}
+
+bool CQtUiHost::AskReglerOptions(bool& lageRegler, bool& rampen, bool rampenChangeable) {
+    CCursorPause pause;
+    return CReglerOptionDlg::Ask(lageRegler, rampen, rampenChangeable, m_pParent);
 }
 
 void CQtUiHost::BeginWait() {

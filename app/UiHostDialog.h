@@ -30,6 +30,7 @@ public:
     int ChooseDrive(const std::vector<std::string>& entries) override;
     int SavePrompt(const std::string& caption) override;
     bool AskResolverWarning(const std::string& text) override;
+    bool AskReglerOptions(bool& lageRegler, bool& rampen, bool rampenChangeable) override;
     void BeginWait() override;
     void EndWait() override;
     void KeepAlive() override;

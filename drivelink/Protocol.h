@@ -101,6 +101,7 @@ namespace opt {
 constexpr uint32_t kProfibus = 1u << 1;      // the Profibus-DP page
 constexpr uint32_t kSv1030 = 1u << 4;        // second IO of the IO box
 constexpr uint32_t kRecords = 0x8;           // password and single step travel as records
+constexpr uint32_t kLimitTables = 0x40;      // the drive sends limit tables (0x19/0x1B)
 constexpr uint32_t kTraceHeader = 0x80;      // trace header 29/31/34 instead of 11
 constexpr uint32_t kLageRegler = 0x100;      // position controller; trace header 34
 constexpr uint32_t kDsp = 1u << 9;           // the DSP trace page
@@ -112,9 +113,9 @@ constexpr uint32_t kHardwareWord = 1u << 16; // the option list's word is the IO
 constexpr uint32_t kIoOffered = 0x20000;
 constexpr uint32_t kIoBusModules = 0x40000;
 constexpr uint32_t kAnalogInput = 0x100000;
-constexpr uint32_t kReglerExtended = 0x800000;
-constexpr uint32_t kReglerTables = 0x1000000;
-constexpr uint32_t k3IOs = 1u << 25; // "3 IOs" on X4
+constexpr uint32_t kReglerExtended = 0x800000; // controller set with ramps and reactions
+constexpr uint32_t kReglerTables = 0x1000000;  // limit tables of both controller set kinds
+constexpr uint32_t k3IOs = 1u << 25;           // "3 IOs" on X4
 } // namespace opt
 
 // Drive feature bits (from the identity).
@@ -122,6 +123,7 @@ namespace feature {
 constexpr uint32_t kAtStart = 0x3B;
 constexpr uint32_t kFeldbus = 0x1;       // fieldbus settings (code 9)
 constexpr uint32_t kBremse = 0x2;        // hardware block with brake data (code 8)
+constexpr uint32_t kReglerD = 0x10;      // controller set 0x0D (else code 3)
 constexpr uint32_t kIoBus = 0x40;        // the IO-bus configuration is read with a refresh
 constexpr uint32_t kStatusBlock = 0x100; // status block 0x1000; set by an option list
 } // namespace feature

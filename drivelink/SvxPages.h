@@ -21,6 +21,7 @@ enum class ESvxPage {
     Download,   // bus-module download
     ProfibusDp, // Profibus-DP parameters
     System,     // axis settings; owns the unit conversion
+    Regler,     // controller set: sample period and gain texts for the trace pages
     Count,
     None = Count // a page no one addresses
 };

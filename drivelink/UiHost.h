@@ -66,6 +66,13 @@ public:
         return MessageBox(text, EMsgIcon::Warning, kMsgYesNo, "Warnung") == kIdYes;
     }
 
+    // The options of the Regler page ("Option"): "Lageregler" and "Max. Rampenwerte", the
+    // second greyed unless `rampenChangeable`. False = cancelled, nothing changes.
+    virtual bool AskReglerOptions(bool& lageRegler, bool& rampen, bool rampenChangeable) {
+        (void)lageRegler, (void)rampen, (void)rampenChangeable;
+        return false;
+    }
+
     // Wait cursor around a long operation.
     virtual void BeginWait() {}
     virtual void EndWait() {}

@@ -27,11 +27,6 @@ public:
     CPageStatus() : CPendingPage(197) {}
 };
 
-class CPageRegler : public CPendingPage {
-public:
-    CPageRegler() : CPendingPage(200) {}
-};
-
 class CPageFahrdaten : public CPendingPage {
 public:
     CPageFahrdaten() : CPendingPage(201) {}

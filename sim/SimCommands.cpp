@@ -26,11 +26,25 @@ constexpr const char* kVersionModern = "3.12c";
 constexpr const char* kVersionIoBus = "2.16a";
 
 // Option bits of the modern drive: single step and start by record (3), limit records (6),
-// extended status (8), long service block (11, 12), quick stop by service password (14) and
-// the I/O hardware word (16).
-constexpr uint8_t kModernOptions[] = {3, 6, 8, 11, 12, 14, 16};
+// extended status and the position controller (8), the controller's signal selection (10), long
+// service block (11, 12), quick stop by service password (14), the I/O hardware word (16), the
+// controller set with ramps and reactions (23) and the limits of both controller kinds (24).
+constexpr uint8_t kModernOptions[] = {3, 6, 8, 10, 11, 12, 14, 16, 23, 24};
 // The I/O hardware word of the modern drive: fieldbus kind serial drive bus.
 constexpr uint16_t kModernHardware = 0x0040;
+
+// The controller record each profile knows: the modern drive has a position controller, the
+// I/O-bus drive the speed controller set, the classic one the first form.
+constexpr struct {
+    ESimProfile profile;
+    uint16_t code;
+} kReglerCodes[] = {
+    {ESimProfile::Classic, 0x0003}, {ESimProfile::Modern, 0x001E}, {ESimProfile::IoBus, 0x000D}};
+constexpr uint32_t kOptionSignal = 0x400;
+
+// Codes of the signal selection's entries iq, id, uq, ud, iumess, iwmess, MotorSpg., ZkSpg.
+constexpr uint16_t kSignals[] = {0x0101, 0x0102, 0x0103, 0x0104, 0x0201, 0x0202, 0x0301, 0x0302};
+constexpr int kSignalIndex = 15; // in the controller group
 
 void Fail(CSimRequest& req, int error) {
     req.m_nError = error;
@@ -78,6 +92,32 @@ void OnBlock(CSimRequest& req) {
     SimEncode(*layout, values, d.m_nOptions, req.m_reply);
 }
 
+// The controller set: only the record of the drive's own kind.
+void OnRegler(CSimRequest& req) {
+    for (const auto& r : kReglerCodes)
+        if (r.profile == req.m_drive.m_eProfile && r.code != req.m_nCode)
+            return Fail(req, kErrUnknown);
+    OnBlock(req);
+}
+
+// 0x20 without data: the signal in use, then the codes of the entries; with one word: use it.
+void OnSignal(CSimRequest& req) {
+    CSimDrive& d = req.m_drive;
+    if (!(d.m_nOptions & kOptionSignal)) return Fail(req, kErrUnknown);
+    int32_t& signal = d.Group(kGroupRegler)[kSignalIndex];
+    if (!HasData(req)) {
+        req.m_reply.AddWord(uint16_t(signal));
+        for (uint16_t code : kSignals)
+            req.m_reply.AddWord(code);
+        return;
+    }
+    if (req.m_abData.size() != 2) return Fail(req, kErrBlock);
+    uint16_t code = uint16_t((req.m_abData[0] << 8) | req.m_abData[1]);
+    if (std::find(std::begin(kSignals), std::end(kSignals), code) == std::end(kSignals))
+        return Fail(req, kErrRange);
+    signal = code;
+}
+
 void OnRecord(CSimRequest& req) {
     CSimDrive& d = req.m_drive;
     const CSimLayout* layout = SimLayout(0x100);
@@ -106,12 +146,15 @@ void OnLimits(CSimRequest& req) {
     CSimDrive& d = req.m_drive;
     if (req.m_abData.size() != 2) return Fail(req, kErrBlock);
     uint16_t block = uint16_t((req.m_abData[0] << 8) | req.m_abData[1]);
-    bool limitsKnown =
-        block == 8 || block == 0x23 || (block == 0x100 && (d.m_nOptions & kOptionLimits));
+    const bool regler = block == 3 || block == 0x0D || block == 0x1E;
+    bool limitsKnown = block == 8 || block == 0x23 ||
+                       ((block == 0x100 || regler) && (d.m_nOptions & kOptionLimits));
     if (block == 0x23 && !(d.m_nOptions & kOptionExtendedService)) limitsKnown = false;
     if (!limitsKnown) return Fail(req, kErrBlock);
     const CSimLayout* layout = SimLayout(block);
-    std::vector<int32_t> limits = SimGroupLimits(layout->m_eGroup, req.m_nCode == 0x1B);
+    const bool maximum = req.m_nCode == 0x1B;
+    std::vector<int32_t> limits =
+        regler ? SimReglerLimits(block, maximum) : SimGroupLimits(layout->m_eGroup, maximum);
     req.m_reply.AddWord(block);
     SimEncode(*layout, limits.data(), d.m_nOptions, req.m_reply);
 }
@@ -235,12 +278,16 @@ constexpr CSimCommand kCommands[] = {
     {0x0000, 0x0000, 1, 1, OnStatus},
     {0x0001, 0x0001, 1, 1, OnIdentity},
     {0x0002, 0x0002, 1, 4, OnBlock},
+    {0x0003, 0x0003, 1, 4, OnRegler},
     {0x0005, 0x0005, 1, 4, OnBlock},
     {0x0008, 0x0008, 1, 4, OnBlock},
     {0x0009, 0x0009, 1, 4, OnBlock},
+    {0x000D, 0x000D, 1, 4, OnRegler},
     {0x000E, 0x000E, 1, 1, OnOptions},
     {0x0019, 0x0019, 1, 1, OnLimits},
     {0x001B, 0x001B, 1, 1, OnLimits},
+    {0x001E, 0x001E, 1, 4, OnRegler},
+    {0x0020, 0x0020, 1, 1, OnSignal},
     {0x0023, 0x0023, 1, 4, OnBlock},
     {0x0024, 0x0024, 1, 3, OnFactory},
     {0x0025, 0x0025, 1, 1, OnQuickStop},

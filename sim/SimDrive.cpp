@@ -45,6 +45,7 @@ CSimDrive::CSimDrive(int address, const CSimOptions& options)
 void CSimDrive::ResetAll() {
     for (uint16_t code : {uint16_t(0x23), uint16_t(9), uint16_t(5), kGroupAllRecords})
         ResetGroup(code);
+    m_anGroup[kGroupRegler] = SimGroupDefaults(kGroupRegler);
 }
 
 bool CSimDrive::ResetGroup(uint16_t groupCode) {
@@ -179,6 +180,7 @@ constexpr CGroupKey kStateGroups[] = {
     {kGroupHard, "Service."},
     {kGroupBus, "Feldbus."},
     {kGroupSystem, "System."},
+    {kGroupRegler, "Regler."},
 };
 
 } // namespace

@@ -77,9 +77,31 @@ constexpr CSimParam kRecord[] = {
     {"MomentQuelle", 0, 0, 3},
 };
 
+// The controller set in the page's order; the signal selection last. The gains are kept in
+// 1/128 (KP) and 1/16384 (KL); a drive that can run without position controller takes KL 0.
+constexpr CSimParam kRegler[] = {
+    {"KL", 3276, 0, 32767}, // 0.200 as a file keeps it
+    {"KP", 1920, 0, 12800}, // 15.00
+    {"Tn", 8000, 0, 65535},
+    {"Tv", 4500, 0, 65535},
+    {"Ta", 800, 300, 10000},
+    {"MaxDrehzahl", 3000, 0, 6000},
+    {"MaxMoment", 2000, 0, 3000},
+    {"Positionierfenster", 50, 0, 30000},
+    {"Schleppfehlerfenster", 4096, 0, 30000},
+    {"Lageregelungsendezeit", 1000, 0, 65535},
+    {"RampePositiv", 50000, 0, 250000},
+    {"RampeNegativ", 50000, 0, 250000},
+    {"SchnellstoppRampe", 100000, 0, 250000},
+    {"SchnellstoppOption", 2, 0, 8},
+    {"Stoerung", 2, 0, 4},
+    {"Signal", 0x0101, 0, 0xFFFF},
+};
+
 constexpr uint32_t kOptExtra = 0x800;               // two extra bytes in the service block
 constexpr uint32_t kOptSupply = 0x1000;             // supply limits in the service block
 constexpr uint32_t kOptSource = 0x40000 | 0x100000; // value sources in motion records
+constexpr uint32_t kOptRegler = 0x800000;           // ramps and reactions in the controller set
 
 constexpr CSimField kLayout2[] = {
     {13, kU16, 0}, {16, kU16, 0}, {17, kU16, 0}, {6, kU16, 0}, {5, kU16, 0},
@@ -116,6 +138,15 @@ constexpr CSimField kLayoutRecord[] = {
     {1, kU32, 0}, {7, kU8, 0},  {12, kU8, kOptSource}, {13, kU8, kOptSource},
 };
 
+#define SIM_REGLER_TAIL                                                                            \
+    {2, kU16, 0}, {3, kU16, 0}, {4, kU32, 0}, {5, kU16, 0}, {6, kU16, 0}, {7, kU16, 0},            \
+        {8, kU16, 0}, {9, kU16, 0}, {10, kU32, kOptRegler}, {11, kU32, kOptRegler},                \
+        {12, kU32, kOptRegler}, {13, kU16, kOptRegler}, {14, kU16, kOptRegler},
+constexpr CSimField kLayoutRegler3[] = {{1, kU32Steps, 0}, SIM_REGLER_TAIL};
+constexpr CSimField kLayoutReglerD[] = {{1, kU32, 0}, SIM_REGLER_TAIL};
+constexpr CSimField kLayoutReglerE[] = {{0, kU16, 0}, {1, kU16, 0}, SIM_REGLER_TAIL};
+#undef SIM_REGLER_TAIL
+
 struct CLayoutEntry {
     uint16_t m_nCode;
     CSimLayout m_layout;
@@ -128,10 +159,11 @@ struct CLayoutEntry {
         }                                                                                          \
     }
 const CLayoutEntry kLayouts[] = {
-    SIM_LAYOUT(2, kGroupHard, kLayout2),     SIM_LAYOUT(8, kGroupHard, kLayout8),
-    SIM_LAYOUT(0x23, kGroupHard, kLayout23), SIM_LAYOUT(9, kGroupBus, kLayout9),
-    SIM_LAYOUT(5, kGroupSystem, kLayout5),   SIM_LAYOUT(0x100, kGroupRecord, kLayoutRecord),
-};
+    SIM_LAYOUT(2, kGroupHard, kLayout2),           SIM_LAYOUT(8, kGroupHard, kLayout8),
+    SIM_LAYOUT(0x23, kGroupHard, kLayout23),       SIM_LAYOUT(9, kGroupBus, kLayout9),
+    SIM_LAYOUT(5, kGroupSystem, kLayout5),         SIM_LAYOUT(0x100, kGroupRecord, kLayoutRecord),
+    SIM_LAYOUT(3, kGroupRegler, kLayoutRegler3),   SIM_LAYOUT(0x0D, kGroupRegler, kLayoutReglerD),
+    SIM_LAYOUT(0x1E, kGroupRegler, kLayoutReglerE)};
 #undef SIM_LAYOUT
 
 int TypeSize(ESimType type) {
@@ -159,10 +191,9 @@ const CSimParam* SimGroupParams(ESimGroup group, int* count) {
         int n;
     };
     static const Table tables[kGroupCount] = {
-        {kHard, int(std::size(kHard))},
-        {kBus, int(std::size(kBus))},
-        {kSystem, int(std::size(kSystem))},
-        {kRecord, int(std::size(kRecord))},
+        {kHard, int(std::size(kHard))},     {kBus, int(std::size(kBus))},
+        {kSystem, int(std::size(kSystem))}, {kRecord, int(std::size(kRecord))},
+        {kRegler, int(std::size(kRegler))},
     };
     if (count) *count = tables[group].n;
     return tables[group].p;
@@ -192,6 +223,17 @@ std::vector<int32_t> SimGroupLimits(ESimGroup group, bool maximum) {
     return values;
 }
 
+std::vector<int32_t> SimReglerLimits(uint16_t kind, bool maximum) {
+    std::vector<int32_t> limits = SimGroupLimits(kGroupRegler, maximum);
+    // A gain below 0.25 does not move the motor; the position gain exists only with 0x1E.
+    if (!maximum) limits[1] = 32;
+    if (kind == 0x1E)
+        limits[0] = maximum ? limits[0] : 1;
+    else
+        limits[0] = 0;
+    return limits;
+}
+
 const CSimLayout* SimLayout(uint16_t blockCode) {
     for (const CLayoutEntry& entry : kLayouts)
         if (entry.m_nCode == blockCode) return &entry.m_layout;
@@ -210,6 +252,7 @@ void SimEncode(const CSimLayout& layout, const int32_t* values, uint32_t options
         const CSimField& field = layout.m_pFields[i];
         if (!Present(field, options)) continue;
         uint32_t v = uint32_t(values[field.m_nIndex]);
+        if (field.m_eType == kU32Steps) v = uint32_t(values[field.m_nIndex] / 128);
         switch (TypeSize(field.m_eType)) {
         case 1:
             out.AddByte(uint8_t(v));
@@ -248,10 +291,12 @@ ESimDecode SimDecode(const CSimLayout& layout, const uint8_t* data, int n, uint3
             v = int16_t((data[pos] << 8) | data[pos + 1]);
             break;
         case kU32:
-        case kI32: {
+        case kI32:
+        case kU32Steps: {
             uint32_t u = (uint32_t(data[pos]) << 24) | (uint32_t(data[pos + 1]) << 16) |
                          (uint32_t(data[pos + 2]) << 8) | data[pos + 3];
-            v = field.m_eType == kU32 ? int64_t(u) : int64_t(int32_t(u));
+            v = field.m_eType == kI32 ? int64_t(int32_t(u)) : int64_t(u);
+            if (field.m_eType == kU32Steps) v *= 128;
             break;
         }
         }

@@ -13,10 +13,12 @@ enum ESimGroup {
     kGroupBus,    // fieldbus settings (code 9)
     kGroupSystem, // axis settings (code 5)
     kGroupRecord, // one motion record (codes 0x100..0x163)
+    kGroupRegler, // controller set (codes 3, 0x0D, 0x1E) and the signal selection (0x20)
     kGroupCount
 };
 
-enum ESimType { kU8, kI8, kU16, kI16, kU32, kI32 };
+// kU32Steps: a gain kept in 1/128 and carried in whole steps (value / 128 on the wire).
+enum ESimType { kU8, kI8, kU16, kI16, kU32, kI32, kU32Steps };
 
 // One value of a group: its state-file key, factory default and the range a write must keep.
 struct CSimParam {
@@ -45,7 +47,11 @@ int SimGroupSize(ESimGroup group);
 std::vector<int32_t> SimGroupDefaults(ESimGroup group);
 std::vector<int32_t> SimGroupLimits(ESimGroup group, bool maximum);
 
-// Wire layouts by block code (2, 8, 0x23, 9, 5, 0x100 for a motion record); nullptr if none.
+// The limit tables of the controller set kinds 0x0D and 0x1E (3 answers like 0x0D).
+std::vector<int32_t> SimReglerLimits(uint16_t kind, bool maximum);
+
+// Wire layouts by block code (2, 8, 0x23, 9, 5, 0x100 for a motion record, 3, 0x0D and 0x1E
+// for the controller set); nullptr if none.
 const CSimLayout* SimLayout(uint16_t blockCode);
 
 int SimLayoutSize(const CSimLayout& layout, uint32_t options);

@@ -23,8 +23,8 @@
 #include "drivelink/UiHost.h"
 #include "pages/PageHard.h"
 #include "pages/PageSystem.h"
-#include "platform/Encoding.h"
 #include "pages/SimLinePort.h"
+#include "platform/Encoding.h"
 #include "sim/SimBus.h"
 
 namespace fs = std::filesystem;
@@ -463,6 +463,52 @@ TEST_F(BatchTest, DriveWithAnIoBusSavesAndLoads) {
     CBatchRun load = RunBatch("-o4 -l " + file + " -p vier " + drive.Pty());
     EXPECT_EQ(load.code, 0) << load.said;
     EXPECT_EQ(load.said, "");
+}
+
+// The controller set of one drive, saved and loaded into another, is the same set there: gains,
+// windows, ramps and reactions (values the file's decimals carry exactly).
+TEST_F(BatchTest, ControllerSetTravelsIntoASecondDrive) {
+    const char* const kRegler[][2] = {
+        {"KL", "4096"},
+        {"KP", "2112"},
+        {"Tn", "9000"},
+        {"Tv", "3000"},
+        {"Ta", "500"},
+        {"MaxDrehzahl", "4500"},
+        {"MaxMoment", "2500"},
+        {"Positionierfenster", "20"},
+        {"Schleppfehlerfenster", "8000"},
+        {"Lageregelungsendezeit", "750"},
+        {"RampePositiv", "40000"},
+        {"RampeNegativ", "45000"},
+        {"SchnellstoppRampe", "120000"},
+        {"SchnellstoppOption", "7"},
+        {"Stoerung", "4"},
+    };
+    std::string parameters;
+    for (const auto& [key, value] : kRegler)
+        parameters += std::string("Regler.") + key + "=" + value + "\n";
+    auto a = Drive("a", parameters);
+    auto b = Drive("b");
+    const std::string fromA = File("a.mkd"), fromB = File("b.mkd");
+    ASSERT_EQ(RunBatch("-s " + fromA + " " + a->Pty()).code, 0);
+    const std::string saved = ReadBytes(fromA);
+    EXPECT_NE(saved.find("[LageRegler]\r\nKp=0.250\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Schnellstop=120000,MaxMoment,Halten\r\nStoerung=MaxRampe\r\n"),
+              std::string::npos)
+        << saved;
+
+    CBatchRun load = RunBatch("-o4 -l " + fromA + " -p vier " + b->Pty());
+    ASSERT_EQ(load.code, 0) << load.said;
+    ASSERT_EQ(RunBatch("-s " + fromB + " " + b->Pty()).code, 0);
+    EXPECT_EQ(WithoutSaveDate(ReadBytes(fromB)), WithoutSaveDate(saved));
+
+    const auto valuesA = a->Stop(), valuesB = b->Stop();
+    for (const auto& [key, value] : kRegler) {
+        const std::string name = std::string("Regler.") + key;
+        EXPECT_EQ(valuesA.at(name), value) << name;
+        EXPECT_EQ(valuesB.at(name), value) << name;
+    }
 }
 
 #ifdef SVX_PROGRAM

@@ -4,9 +4,12 @@
 
 #include "drivelink/UiHost.h"
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace svxtest {
@@ -43,6 +46,11 @@ public:
     // "Antrieb wählen": the place chosen (-1 = cancelled) and the entries offered.
     int m_nChoice = 0;
     std::vector<std::string> m_offered;
+
+    // The Regler page's options: what the dialog offered (lage, rampen, rampen changeable) and
+    // the check boxes as the person leaves them; no answer left = cancelled.
+    std::vector<std::array<bool, 3>> m_reglerOffered;
+    std::deque<std::pair<bool, bool>> m_reglerAnswers;
 
     // The "SV-Bus" question of the Profibus adapter.
     bool m_bProfibusAnswer = true;
@@ -90,6 +98,13 @@ public:
         return m_nChoice;
     }
     bool AskProfibusBus(int&, int&) override { return m_bProfibusAnswer; }
+    bool AskReglerOptions(bool& lage, bool& rampen, bool changeable) override {
+        m_reglerOffered.push_back({lage, rampen, changeable});
+        if (m_reglerAnswers.empty()) return false;
+        std::tie(lage, rampen) = m_reglerAnswers.front();
+        m_reglerAnswers.pop_front();
+        return true;
+    }
     void BeginWait() override { ++m_nWaits; }
     void KeepAlive() override {
         ++m_nKeepAlive;
