@@ -1,5 +1,7 @@
 #include "app/PageViews.h"
 
+#include "download/PageBusDL.h"
+#include "download/PageBusDLView.h"
 #include "drivelink/PageMainView.h"
 #include "drivelink/PolledPageSvx.h"
 #include "pages/PageHard.h"
@@ -45,6 +47,7 @@ constexpr SViewEntry kViews[] = {
     {kPageSetup, Make<CPageMain, CPageMainView>},
     {kPageService, Make<CPageHard, PageHardView>},
     {kPageSystem, Make<CPageSystem, PageSystemView>},
+    {kPageBusDL, Make<CPageBusDL, PageBusDLView>},
 };
 
 struct SMonitorViewEntry {
