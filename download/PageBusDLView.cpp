@@ -120,8 +120,11 @@ void PageBusDLView::Enable() {
     if (m_dl.AddressLocked())
         for (int id = int(C::Adresse); id <= int(C::Remote); ++id)
             if (CPageBusDL::LockedWithBusAddress(C(id))) Control<QWidget>(id)->setEnabled(false);
-    // Nothing is started on top of a running download.
-    if (m_dl.Downloading())
+    // Nothing is started or changed on top of a running download.
+    if (m_dl.Downloading()) {
         for (const SButton& b : kButtons)
             Control<QWidget>(b.id)->setEnabled(false);
+        m_pAdresse->setEnabled(false);
+        m_pRemote->setEnabled(false);
+    }
 }

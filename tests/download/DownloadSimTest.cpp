@@ -2,6 +2,7 @@
 // modules, over the pseudo-terminal and over the simulated Profibus segment through our adapter
 // library. A generated 20 KiB program must arrive in the module byte for byte.
 #include "HexFiles.h"
+#include "sim/SimTestUtil.h"
 #include "support/ScriptedPerson.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "download/PageBusDL.h"
 #include "drivelink/SvxPages.h"
 #include "sim/SimBus.h"
+#include "sim/SimModule.h"
 
 namespace {
 
@@ -150,6 +152,58 @@ TEST_F(DownloadSimTest, OverTheProfibusByDirectStationAccess) {
     EXPECT_EQ(m_app.Dlg().GetAccessLevel(), 1);
     EXPECT_EQ(m_app.Link().GetBusAddress(), CSvxConnection::kNoBusAddress);
     EXPECT_TRUE(m_app.Link().PollStatus());
+}
+
+// The module itself, by its codes: what it keeps, what it refuses, what its state dump and
+// state file show.
+TEST(SimModule, KeepsWhatALoadInstallsAndRefusesWhatDoesNotFit) {
+    using simtest::Ask;
+    CTempFile state("module_state.txt");
+    CSimOptions options;
+    options.m_aModules = {{5, 48012}};
+    options.m_strStateFile = state.Path();
+    const std::vector<uint8_t> program{0xC3, 0x00, 0x10};
+    {
+        CSimBus bus(options);
+        ASSERT_TRUE(bus.Start());
+        // Blocks need a prepared download; a plain drive knows no module codes.
+        EXPECT_EQ(Ask(bus, 0xE014, 0x85, {1}).GetCode(), 0xFFFF);
+        EXPECT_EQ(Ask(bus, 0xE002, 0x01).GetCode(), 0xFFFF);
+
+        EXPECT_EQ(Ask(bus, 0xE011, 0x85).GetCode(), 0xE011);
+        EXPECT_EQ(Ask(bus, 0xE014, 0x85, program).GetCode(), 0xE014);
+        EXPECT_EQ(Ask(bus, 0xE015, 0x85, {0x10, 0x03}).GetCode(), 0xE015);
+        CIntelHex identity = Ask(bus, 0xE002, 0x85);
+        ASSERT_EQ(identity.GetCount(), 4);
+        EXPECT_EQ(std::vector<uint8_t>(identity.Data(), identity.Data() + 4),
+                  (std::vector<uint8_t>{0x12, 0x40, 0xBB, 0x8C}));
+        EXPECT_NE(bus.Command("status").find("module 5: type 48012 state 0x40 Stop, program "
+                                             "0x1000..0x1003 (3 bytes, CRC-32 0x"),
+                  std::string::npos);
+
+        // A program that would run past 0xFFFF is refused; the one ending at 0xFFFF (end 0)
+        // is taken, on trial only.
+        Ask(bus, 0xE011, 0x85);
+        Ask(bus, 0xE014, 0x85, {1, 2, 3, 4});
+        EXPECT_EQ(Ask(bus, 0xE016, 0x85, {0x00, 0x02}).GetCode(), 0xFFFF);
+        EXPECT_EQ(bus.Module(5).m_nState, CSimModule::kDownloadError);
+        Ask(bus, 0xE011, 0x85);
+        Ask(bus, 0xE014, 0x85, {1, 2});
+        EXPECT_EQ(Ask(bus, 0xE016, 0x85, {0x00, 0x00}).GetCode(), 0xE016);
+        EXPECT_EQ(bus.Module(5).m_nStart, 0xFFFEu);
+        EXPECT_EQ(bus.Module(5).m_nState, CSimModule::kRun);
+
+        bus.SetModuleOff(5, true);
+        EXPECT_EQ(bus.Exchange(simtest::Request(0xE002, 0x85)), "");
+    }
+    // A restart loads the installed program again, not the one on trial.
+    CSimBus bus(options);
+    ASSERT_TRUE(bus.Start());
+    CSimModuleView module = bus.Module(5);
+    EXPECT_EQ(module.m_nStart, 0x1000u);
+    EXPECT_EQ(module.m_abData, program);
+    EXPECT_EQ(module.m_nState, CSimModule::kStopped);
+    bus.Stop();
 }
 
 } // namespace

@@ -70,6 +70,7 @@ TEST_F(PageBusDLViewTest, ADownloadShowsItsBlocksAndTakesNoOtherButton) {
         if (!page.Downloading()) return;
         EXPECT_FALSE(view.Button(int(C::Load))->isEnabled());
         EXPECT_FALSE(view.Button(int(C::Status))->isEnabled());
+        EXPECT_FALSE(view.Adresse()->isEnabled());
         if (view.Progress()->isVisibleTo(&view))
             shown.emplace_back(view.Progress()->value(), view.Progress()->maximum());
     };
