@@ -1,6 +1,7 @@
 #include "app/PageRegistry.h"
 
 #include "app/SvxMain.h"
+#include "download/PageBusDL.h"
 #include "drivelink/PageMain.h"
 #include "pages/PageHard.h"
 #include "pages/PageRegler.h"
@@ -26,7 +27,7 @@ constexpr SPageEntry kPages[] = {
     {kPageRegler, 200, R::Regler, Page<CPageRegler>},
     {kPageFahrdaten, 201, R::None, Page<CPageFahrdaten>},
     {kPageBusIO, 222, R::None, Page<CPageBusIO>},
-    {kPageBusDL, 222, R::None, Page<CPageBusDL>},
+    {kPageBusDL, 222, R::Download, Page<CPageBusDL>},
     {kPageIOBox, 202, R::None, Page<CPageIOBox>},
     {kPageIOBus, 232, R::None, Page<CPageIOBus>},
     {kPageReferenz, 203, R::None, Page<CPageReferenz>},

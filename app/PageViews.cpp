@@ -1,5 +1,7 @@
 #include "app/PageViews.h"
 
+#include "download/PageBusDL.h"
+#include "download/PageBusDLView.h"
 #include "drivelink/PageMainView.h"
 #include "drivelink/PolledPageSvx.h"
 #include "pages/PageHard.h"
@@ -48,6 +50,7 @@ constexpr SViewEntry kViews[] = {
     {kPageService, Make<CPageHard, PageHardView>},
     {kPageSystem, Make<CPageSystem, PageSystemView>},
     {kPageRegler, Make<CPageRegler, PageReglerView>},
+    {kPageBusDL, Make<CPageBusDL, PageBusDLView>},
 };
 
 struct SMonitorViewEntry {

@@ -12,6 +12,7 @@ CSvxApp::CSvxApp() : m_context(m_dlg, m_dlg.Link()) {
     // The registry's Setup row makes a CPageMain.
     m_pSetup = static_cast<CPageMain*>(m_apPages[kPageSetup].get());
     m_pSetup->SetSetupHost(this);
+    m_context.SetSetupHost(this);
     m_dlg.SetPages(Pages());
     for (const auto& page : m_apPages)
         page->Attach(m_context);
@@ -101,6 +102,11 @@ bool CSvxApp::RefreshFromDrive(bool keepLevel, int level) {
     if (!IoBusRequest(0)) return false;
     if (CPageSvx* page = Link().GetPage(ESvxPage::IoBus)) page->UpdateDrive(0, -1);
     return true;
+}
+
+void CSvxApp::ShowPage(CPageSvx& page) {
+    for (const CSvxMain::CTab& tab : m_dlg.TabPages())
+        if (m_dlg.Page(tab.page) == &page) m_dlg.SelectPage(tab.page);
 }
 
 bool CSvxApp::QuerySaveModified() {

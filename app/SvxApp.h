@@ -58,6 +58,7 @@ public:
     CSvxConnection& Link() override { return m_dlg.Link(); }
     bool RefreshFromDrive(bool keepLevel, int level) override;
     void SetAccessLevel(int level) override { m_dlg.SetAccessLevel(level); }
+    void ShowPage(CPageSvx& page) override;
 
     bool QuerySaveModified();
     void SetModified(bool modified) { m_bModified = modified; }

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -239,6 +242,30 @@ bool CQtUiHost::AskProfibusBus(int& ownAddress, int& baudCode) {
     if (dlg.exec() != QDialog::Accepted) return false;
     ownAddress = address->value();
     baudCode = baud->currentIndex() + 1;
+    return true;
+}
+
+QString CQtUiHost::FileFilter(const std::string& filter) {
+    const QStringList parts = QString::fromStdString(filter).split('|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& text = parts[i];
+        if (text.isEmpty()) break; // the closing "||"
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        // Qt takes the patterns from the parentheses at the end of the text.
+        filters << (text.endsWith('(' + patterns + ')') ? text : text + " (" + patterns + ')');
+    }
+    return filters.join(";;");
+}
+
+bool CQtUiHost::AskOpenFile(const std::string& filter, std::string& path) {
+    CCursorPause pause;
+    const QString dir = m_strOpenDir.isEmpty() ? QDir::currentPath() : m_strOpenDir;
+    const QString name = QFileDialog::getOpenFileName(m_pParent, "Öffnen", dir, FileFilter(filter));
+    if (name.isEmpty()) return false;
+    m_strOpenDir = QFileInfo(name).absolutePath();
+    path = name.toStdString();
     return true;
 }
 

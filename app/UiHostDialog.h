@@ -29,6 +29,9 @@ public:
                            std::string& confirmation) override;
     int ChooseDrive(const std::vector<std::string>& entries) override;
     int SavePrompt(const std::string& caption) override;
+    bool AskOpenFile(const std::string& filter, std::string& path) override;
+    // The filter of the open-file dialog as Qt takes it: "text (patterns);;...".
+    static QString FileFilter(const std::string& filter);
     bool AskResolverWarning(const std::string& text) override;
     bool AskReglerOptions(bool& lageRegler, bool& rampen, bool rampenChangeable) override;
     void BeginWait() override;
@@ -46,7 +49,7 @@ public:
     // meanwhile is dropped.
     void SetPassWhileBusy(std::function<bool(QWidget*)> pass);
     // Runs `action` once no exchange runs and no dialog is open.
-    void WhenIdle(std::function<void()> action);
+    void WhenIdle(std::function<void()> action) override;
     // Called for every click and key press that reaches a window.
     void SetOnUserInput(std::function<void()> onInput);
     // True once after the save prompt was answered "Abbrechen" on its own, because the
@@ -58,6 +61,7 @@ private:
 
     QString m_strTitle;
     QWidget* m_pParent = nullptr;
+    QString m_strOpenDir; // where the open-file dialog was last left
     int m_nWait = 0;
     int m_nKeepAlive = 0;
     QPointer<QWidget> m_pModalAtStart; // the dialog open when the exchange began

@@ -15,11 +15,12 @@
 #include "app/CommandLine.h"
 #include "app/SvxApp.h"
 #include "platform/SysError.h"
+#include "sim/SimBus.h"
 
 namespace {
 
 const char* const kUsage =
-    "Aufruf: pendravisor [--demo]\n"
+    "Aufruf: pendravisor [--demo [--module A:T]...]\n"
     "        pendravisor -s DATEI SCHNITTSTELLE\n"
     "        pendravisor -oN -l DATEI [-p -] SCHNITTSTELLE\n"
     "\n"
@@ -28,6 +29,10 @@ const char* const kUsage =
     "\n"
     "  --demo      startet einen simulierten Antrieb im Programm und wählt ihn\n"
     "              als Schnittstelle vor (Passwörter leer)\n"
+    "  --module A:T  mit --demo: ein Busmodul an Adresse A (0..126) mit der\n"
+    "              Typnummer T (z. B. 48012 = SV12) am simulierten Bus, das\n"
+    "              Downloadprogramme annimmt (auch mehrfach); der Antrieb meldet\n"
+    "              dann den Feldbus \"sV-Download\" (Seite \"sV-Bus\")\n"
     "  --help      diese Hilfe\n"
     "  --version   Programmversion\n"
     "\n"
@@ -117,6 +122,7 @@ std::string VersionText(const CVersionInfo& v) {
 
 int main(int argc, char** argv) {
     bool demo = false;
+    bool modules = false;
     std::vector<std::string> words; // the arguments that are not ours, as the shell gave them
     std::vector<int> wordArg;       // where each one is in argv
     for (int i = 1; i < argc; ++i) {
@@ -131,6 +137,19 @@ int main(int argc, char** argv) {
         }
         if (arg == "--demo") {
             demo = true;
+            continue;
+        }
+        if (arg == "--module") {
+            // Checked here; the window program places the modules on its simulated bus.
+            CSimModuleSpec module;
+            if (i + 1 >= argc || !SimParseModule(argv[i + 1], module)) {
+                std::fprintf(stderr,
+                             "pendravisor: --module erwartet ADRESSE:TYP (Adresse 0..126, Typ "
+                             "0..65535), z. B. --module 5:48012\n");
+                return kExitUsage;
+            }
+            modules = true;
+            ++i;
             continue;
         }
         if (arg.rfind("--", 0) == 0) {
@@ -150,6 +169,11 @@ int main(int argc, char** argv) {
         svx::WipeArgument(argv[wordArg[size_t(args.m_nPasswordWord)]]);
         words[size_t(args.m_nPasswordWord)].assign(words[size_t(args.m_nPasswordWord)].size(),
                                                    '\0');
+    }
+    if (modules && !demo) {
+        std::fprintf(stderr, "pendravisor: --module gibt es nur zusammen mit --demo.\n\n%s",
+                     kUsage);
+        return kExitUsage;
     }
     if (demo && line != EBatchLine::Interactive) {
         std::fprintf(stderr,

@@ -7,6 +7,7 @@
 #include "drivelink/SvxPages.h"
 
 class CPageSvx;
+class CSetupHost;
 class CSvxHost;
 class CUmrechnung;
 
@@ -24,6 +25,11 @@ public:
     template <class T> T* PageAs(ESvxPage role) const { return dynamic_cast<T*>(Page(role)); }
     void SetPage(ESvxPage role, CPageSvx* page) { m_link.SetPage(role, page); }
 
+    // What changes the connection as a whole (log out, open, refresh, level); null in tests
+    // that have no application.
+    CSetupHost* SetupHost() const { return m_pSetupHost; }
+    void SetSetupHost(CSetupHost* host) { m_pSetupHost = host; }
+
     // The one unit conversion every page shows drive values with (the System page's).
     CUmrechnung* Umrechnung() const { return m_pUmrechnung; }
     void SetUmrechnung(CUmrechnung* conversion) { m_pUmrechnung = conversion; }
@@ -32,4 +38,5 @@ private:
     CSvxHost& m_host;
     CSvxConnection& m_link;
     CUmrechnung* m_pUmrechnung = nullptr;
+    CSetupHost* m_pSetupHost = nullptr;
 };

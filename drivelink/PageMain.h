@@ -7,20 +7,12 @@
 #include <vector>
 
 #include "drivelink/PageSvx.h"
+#include "drivelink/SetupHost.h"
 #include "drivelink/SvxPages.h"
 #include "platform/SerialPorts.h"
 
 class CSvxConnection;
 class CUiHost;
-
-// What the Setup page needs beyond CSvxHost: the link, the refresh and the level switch.
-class CSetupHost {
-public:
-    virtual ~CSetupHost() = default;
-    virtual CSvxConnection& Link() = 0;
-    virtual bool RefreshFromDrive(bool keepLevel, int level) = 0;
-    virtual void SetAccessLevel(int level) = 0;
-};
 
 class CPageMain : public CPageSvx, public CBusIdentification {
 public:

@@ -66,6 +66,19 @@ constexpr Entry kStrings[] = {
     {kIdRangeNumber, "Geben Sie bitte eine Zahl zwischen %1 und %2 ein."},
     {kIdNotInteger, "Geben Sie bitte eine ganze Zahl ein."},
     {kIdNotNumber, "Geben Sie bitte eine Zahl ein."},
+    // Why a program file for a bus module cannot be loaded (download/DownloadTexts.h).
+    {62050, "Die Datei %1 kann nicht geöffnet werden: %2"},
+    {62051, "Die Datei %1 ist kein gültiges Downloadprogramm.\n%2"},
+    {62052, "Zeile %d: "},
+    {62053, "Die Zeile beginnt nicht mit \":\"."},
+    {62054, "Die Zeile enthält ein Zeichen, das keine Hexadezimalziffer ist, oder ist zu kurz."},
+    {62055, "Die Prüfsumme der Zeile stimmt nicht."},
+    {62056, "Nach der Prüfsumme folgen weitere Zeichen (auch Leerzeichen sind nicht erlaubt)."},
+    {62057, "Die Daten reichen über die Adresse FFFF hinaus: das Programm passt nicht in den "
+            "Speicher des Moduls (64 KByte)."},
+    {62058, "Die Datei %1 enthält keine Programmdaten."},
+    {62059, "Die Zeile verlegt die folgenden Daten mit einer erweiterten Adresse (Satztyp 2 "
+            "oder 4); das Modul nimmt nur Programme mit 16-Bit-Adressen (bis FFFF)."},
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // New questions are added here as virtual functions with a safe default answer.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,12 +74,24 @@ public:
         return false;
     }
 
+    // The open-file dialog. `filter` is given as "text|pattern|text|pattern||" (the patterns
+    // separated by ";"). False = cancelled; a host that cannot ask cancels.
+    virtual bool AskOpenFile(const std::string& filter, std::string& path) {
+        (void)filter;
+        (void)path;
+        return false;
+    }
+
     // Wait cursor around a long operation.
     virtual void BeginWait() {}
     virtual void EndWait() {}
 
     // Lets the window paint while the GUI thread is inside a long exchange.
     virtual void KeepAlive() {}
+
+    // Runs `action` once the current event is done, no exchange runs and no dialog is open:
+    // for an action that may rebuild the window that asked for it. Without a window at once.
+    virtual void WhenIdle(std::function<void()> action) { action(); }
 };
 
 // RAII wait cursor.

@@ -21,9 +21,6 @@ int CPendingPage::ThreeIOs() const {
 bool CPageBusIO::Has() const {
     return Hardware() & hw::kSvBus;
 }
-bool CPageBusDL::Has() const {
-    return Hardware() & hw::kSvDownload;
-}
 
 bool CPageIOBox::Has() const {
     bool localIo = (Options() & opt::k3IOs) && ThreeIOs() != 0;

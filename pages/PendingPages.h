@@ -41,15 +41,6 @@ protected:
     bool Has() const override;
 };
 
-// Download page: while the fieldbus kind is "sV-Download" (hardware bit 0x80).
-class CPageBusDL : public CPendingPage {
-public:
-    CPageBusDL() : CPendingPage(222) {}
-
-protected:
-    bool Has() const override;
-};
-
 class CPageIOBox : public CPendingPage {
 public:
     CPageIOBox() : CPendingPage(202) {}

@@ -2,8 +2,8 @@
 svx_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev
   libbenchmark-dev qt6-translations-l10n)
 # What the tests need beyond the build: the Debian package check builds the package and runs
-# the distribution's checkers on it.
-svx_test_packages=(dpkg-dev file binutils lintian desktop-file-utils appstream)
+# the distribution's checkers on it; the HEX reader is checked against files srec_cat writes.
+svx_test_packages=(dpkg-dev file binutils lintian desktop-file-utils appstream srecord)
 
 svx_install_deps() {
     local missing=() p

@@ -109,15 +109,22 @@ public:
         return result == kStationPresent ? kStationPresent : kStationSilent;
     }
 
+    // Sent with acknowledge: the length once a station took the telegram, 0 when none did
+    // (no station there, or it is switched off) or the segment does not say so in time.
     int Send(int destination, int length, const unsigned char* telegram) {
         if (m_hSocket < 0 || destination < 0 || destination > kMaxStation || length <= 0 ||
-            length > kMaxTelegram || !telegram)
+            length > kMaxTelegram || !telegram || m_nStatus == kStatusLost)
             return 0;
-        std::lock_guard lock(m_mtx);
-        return profiwire::WriteFrame(m_hSocket, profiwire::kSend, uint8_t(destination), telegram,
-                                     size_t(length))
-                   ? length
-                   : 0;
+        std::lock_guard serial(m_mtxSend); // one telegram at a time, each with its acknowledge
+        std::unique_lock lock(m_mtx);
+        m_nAckStation = destination;
+        m_nAckResult = -1;
+        const bool sent = profiwire::WriteFrame(m_hSocket, profiwire::kSend, uint8_t(destination),
+                                                telegram, size_t(length)) &&
+                          m_cv.wait_for(lock, kReplyWait, [this] { return m_nAckResult >= 0; });
+        const bool taken = sent && m_nAckResult == 1;
+        m_nAckStation = -1;
+        return taken ? length : 0;
     }
 
     int RegisterData(Profi32DataHandler handler, int sap, void* context) {
@@ -170,6 +177,12 @@ private:
                 m_nGetAllResult = uint8_t(f.m_strPayload[0]);
                 m_cv.notify_all();
             }
+        } else if (f.m_nType == kAck && !f.m_strPayload.empty()) {
+            std::lock_guard lock(m_mtx);
+            if (f.m_nStation == m_nAckStation) {
+                m_nAckResult = uint8_t(f.m_strPayload[0]);
+                m_cv.notify_all();
+            }
         } else if (f.m_nType == kData) {
             Profi32DataHandler handler = nullptr;
             void* context = nullptr;
@@ -211,6 +224,7 @@ private:
 
     std::mutex m_mtx;
     std::mutex m_mtxGetAll;
+    std::mutex m_mtxSend;
     std::condition_variable m_cv;
     int m_hSocket = -1;
     int m_hWake[2] = {-1, -1};
@@ -221,6 +235,8 @@ private:
     profiwire::CReader m_reader;
     int m_nGetAllStation = -1;
     int m_nGetAllResult = -1;
+    int m_nAckStation = -1;
+    int m_nAckResult = -1;
     Profi32DataHandler m_pfnData = nullptr;
     int m_nSap = 0;
     void* m_pDataContext = nullptr;

@@ -19,6 +19,7 @@ enum EFrame : uint8_t {
     kGetAllReply = 'g', // segment -> library: station, 0x20 when present
     kSend = 'S',        // library -> segment: SDA telegram to station
     kData = 'D',        // segment -> library: SDA telegram from station
+    kAck = 'A',         // segment -> library: station, 1 when a station took the telegram sent
     kStatus = 'T',      // segment -> library: bus status byte
 };
 

@@ -30,6 +30,11 @@ constexpr std::string_view kNotUnderstood = ":?\r@";
 constexpr size_t kMaxLine = 600; // longer than any record; the rest of such a line is dropped
 // Without a watch on the device a peer that opens it is looked for this often.
 constexpr int kNoWatchLook_ms = 10;
+// Bus modules: address 0..126, reached at address | 0x80 (serial) or by direct station access.
+constexpr int kMaxModule = 126;
+constexpr int kModuleBit = 0x80;
+constexpr uint8_t kSdaRequest = 0x04;
+constexpr uint8_t kDirectReplyFirst = 0x03; // a module's answer to 0xE002 begins with 3
 
 // Requests whose data is a password: logins 0xFF01..0xFF03, the service password 0xFF04 and
 // the password change 0x1009. The wire log shows their data and checksum as "*", so no
@@ -57,12 +62,19 @@ public:
     explicit CSimBusImpl(CSimOptions options)
         : m_options(std::move(options)),
           m_profibus({[this](int station) { return StationPresent(station); },
-                      [this](int station, const std::string& t, int& delay_ms) {
-                          return StationRequest(station, t, delay_ms);
+                      [this](int station, const std::string& t, int& delay_ms, bool& taken) {
+                          return StationRequest(station, t, delay_ms, taken);
                       }}) {
         m_options.m_nDrives = std::clamp(m_options.m_nDrives, 1, 126);
         for (int i = 1; i <= m_options.m_nDrives; ++i)
             m_apDrive.push_back(std::make_unique<CSimDrive>(i, m_options));
+        for (const CSimModuleSpec& m : m_options.m_aModules) {
+            if (m.m_nAddress < 0 || m.m_nAddress > kMaxModule || ModuleDrive(m.m_nAddress))
+                continue;
+            auto drive = std::make_unique<CSimDrive>(m.m_nAddress | kModuleBit, m_options);
+            drive->m_pModule = std::make_unique<CSimModule>(m.m_nType);
+            m_apModule.push_back(std::move(drive));
+        }
     }
 
     ~CSimBusImpl();
@@ -86,9 +98,18 @@ public:
             }
     }
 
+    // The drive behind bus module `address` (0..126), or null.
+    CSimDrive* ModuleDrive(int address) {
+        for (auto& d : m_apModule)
+            if (d->m_nAddress == (address | kModuleBit)) return d.get();
+        return nullptr;
+    }
+
     CSimOptions m_options;
     std::mutex m_mtx; // the drives and the scenario
     std::vector<std::unique_ptr<CSimDrive>> m_apDrive;
+    // Bus modules, each with the drive behind it at the module's address | 0x80.
+    std::vector<std::unique_ptr<CSimDrive>> m_apModule;
     std::atomic<bool> m_bSilent{false};
     std::atomic<bool> m_bGarbage{false};
     unsigned m_nGarbageSeed = 12345;
@@ -113,7 +134,9 @@ private:
     std::string Answer(std::string_view line, int& delay_ms, bool& stored);
     std::string Garbage();
     bool StationPresent(int station);
-    std::string StationRequest(int station, const std::string& telegram, int& delay_ms);
+    std::string StationRequest(int station, const std::string& telegram, int& delay_ms,
+                               bool& taken);
+    std::string ModuleRequest(int station, const std::string& telegram, int& delay_ms, bool& taken);
     bool LoadState(std::string* error);
     void SaveState();
     CSimDrive* DriveAt(int address);
@@ -138,6 +161,10 @@ void CSimBusImpl::Wake() {
 }
 
 CSimDrive* CSimBusImpl::DriveAt(int address) {
+    if (address & kModuleBit) {
+        CSimDrive* d = ModuleDrive(address & ~kModuleBit);
+        return d && !d->m_pModule->m_bOff ? d : nullptr; // switched off: nobody answers
+    }
     int n = int(m_apDrive.size());
     if (n == 1 && address == 0) return m_apDrive[0].get();
     if (address >= 1 && address <= n) return m_apDrive[size_t(address - 1)].get();
@@ -160,6 +187,8 @@ std::string CSimBusImpl::Answer(std::string_view line, int& delay_ms, bool& stor
     std::lock_guard lock(m_mtx);
     auto now = CSimDrive::Clock::now();
     for (auto& d : m_apDrive)
+        d->Advance(now);
+    for (auto& d : m_apModule)
         d->Advance(now);
     if (line == kScanLine) {
         CIntelHex scan;
@@ -206,10 +235,15 @@ bool CSimBusImpl::StationPresent(int station) {
     return false;
 }
 
-std::string CSimBusImpl::StationRequest(int station, const std::string& telegram, int& delay_ms) {
-    // Only SDA requests 0x04 + code + data; direct station access is for bus modules, which
-    // the simulated drives are not.
-    if (telegram.size() < 3 || uint8_t(telegram[0]) != 0x04) return "";
+std::string CSimBusImpl::StationRequest(int station, const std::string& telegram, int& delay_ms,
+                                        bool& taken) {
+    taken = false;
+    if (telegram.empty()) return "";
+    // SDA requests 0x04 + code + data go to the drives; anything else is direct station access
+    // to a bus module (the low byte of a code 0xE0xx, then its data).
+    if (uint8_t(telegram[0]) != kSdaRequest)
+        return ModuleRequest(station, telegram, delay_ms, taken);
+    if (telegram.size() < 3) return "";
     std::string reply;
     bool stored = false;
     {
@@ -220,6 +254,8 @@ std::string CSimBusImpl::StationRequest(int station, const std::string& telegram
                 drive = d.get();
                 break;
             }
+        // A station that is there acknowledges what it gets, even when it does not answer.
+        taken = drive != nullptr;
         if (!drive || m_bSilent) return "";
         CIntelHex record;
         record.SetCode(uint16_t((uint8_t(telegram[1]) << 8) | uint8_t(telegram[2])));
@@ -237,6 +273,36 @@ std::string CSimBusImpl::StationRequest(int station, const std::string& telegram
     }
     if (stored) SaveState();
     if (m_bGarbage) reply = "\x05\xEE";
+    return reply;
+}
+
+std::string CSimBusImpl::ModuleRequest(int station, const std::string& telegram, int& delay_ms,
+                                       bool& taken) {
+    std::string reply;
+    bool stored = false;
+    {
+        std::lock_guard lock(m_mtx);
+        CSimDrive* module = ModuleDrive(station);
+        taken = module && !module->m_pModule->m_bOff;
+        if (!taken || m_bSilent) return "";
+        CIntelHex record;
+        record.SetCode(uint16_t(0xE000 | uint8_t(telegram[0])));
+        record.SetAddress(uint8_t(module->m_nAddress));
+        record.AddBytes(telegram.data() + 1, int(telegram.size()) - 1);
+        const uint16_t code = record.GetCode();
+        m_log.Line("pb >", record.Format());
+        module->Handle(record, delay_ms, true);
+        stored = module->m_bStoreRequested;
+        module->m_bStoreRequested = false;
+        // Only the identity is answered; the rest is taken without a word.
+        if (code == 0xE002 && record.GetCode() == code) {
+            m_log.Line("pb <", record.Format());
+            reply.push_back(char(kDirectReplyFirst));
+            reply.append(reinterpret_cast<const char*>(record.Data()), size_t(record.GetCount()));
+        }
+    }
+    if (stored) SaveState();
+    if (m_bGarbage && !reply.empty()) reply = "\x05\xEE";
     return reply;
 }
 
@@ -412,6 +478,7 @@ bool CSimBusImpl::LoadState(std::string* error) {
     std::ifstream in(m_options.m_strStateFile);
     if (!in) return true; // the first run creates it at the end
     std::vector<std::map<std::string, std::string>> sections(m_apDrive.size());
+    std::map<int, std::map<std::string, std::string>> modules; // by module address
     std::map<std::string, std::string>* current = nullptr;
     std::string line;
     while (std::getline(in, line)) {
@@ -420,6 +487,14 @@ bool CSimBusImpl::LoadState(std::string* error) {
         int n = 0;
         if (std::sscanf(line.c_str(), "[Antrieb %d]", &n) == 1) {
             current = n >= 1 && n <= int(sections.size()) ? &sections[size_t(n - 1)] : nullptr;
+            continue;
+        }
+        if (std::sscanf(line.c_str(), "[Modul %d]", &n) == 1) {
+            current = ModuleDrive(n) ? &modules[n] : nullptr;
+            continue;
+        }
+        if (line[0] == '[') {
+            current = nullptr; // a section of nobody here
             continue;
         }
         size_t eq = line.find('=');
@@ -433,6 +508,8 @@ bool CSimBusImpl::LoadState(std::string* error) {
     std::lock_guard lock(m_mtx);
     for (size_t i = 0; i < m_apDrive.size(); ++i)
         m_apDrive[i]->Load(sections[i]);
+    for (const auto& [address, values] : modules)
+        ModuleDrive(address)->m_pModule->Load(values);
     return true;
 }
 
@@ -444,6 +521,14 @@ void CSimBusImpl::SaveState() {
         for (auto& d : m_apDrive) {
             lines.push_back("[Antrieb " + std::to_string(d->m_nAddress) + "]");
             d->Save(lines);
+        }
+        // The programs the modules keep; a program on trial is not kept.
+        for (auto& d : m_apModule) {
+            std::vector<std::string> program;
+            d->m_pModule->Save(program);
+            if (program.empty()) continue;
+            lines.push_back("[Modul " + std::to_string(d->m_nAddress & ~kModuleBit) + "]");
+            lines.insert(lines.end(), program.begin(), program.end());
         }
     }
     // Written beside the old file and renamed over it, so a crash never leaves half a file.
@@ -533,6 +618,26 @@ int32_t CSimBus::Position(int drive) {
     return p;
 }
 
+CSimModuleView CSimBus::Module(int address) {
+    CSimModuleView view;
+    std::lock_guard lock(m_pImpl->m_mtx);
+    CSimDrive* d = m_pImpl->ModuleDrive(address);
+    if (!d) return view;
+    const CSimModule& m = *d->m_pModule;
+    view.m_bPresent = true;
+    view.m_nType = m.m_nType;
+    view.m_nState = m.m_nState;
+    view.m_nStart = m.m_loaded.m_nStart;
+    view.m_abData = m.m_loaded.m_abBytes;
+    view.m_bTrial = m.m_bTrial;
+    return view;
+}
+
+void CSimBus::SetModuleOff(int address, bool off) {
+    std::lock_guard lock(m_pImpl->m_mtx);
+    if (CSimDrive* d = m_pImpl->ModuleDrive(address)) d->m_pModule->m_bOff = off;
+}
+
 std::string CSimBus::Command(std::string_view command, bool* quit) {
     return m_pImpl->Command(command, quit);
 }
@@ -583,7 +688,10 @@ const char* CSimBus::CommandHelp() {
            "  garbage on|off               answer every request with bytes that are no record\n"
            "  close                        close the serial port (nothing is reopened)\n"
            "  open                         open a new serial port after close\n"
-           "  status [drive]               show status, error and warning words, position\n"
+           "  status [drive]               show status, error and warning words, position;\n"
+           "                               without a drive also the bus modules and programs\n"
+           "  module ADDRESS on|off        switch bus module ADDRESS on or off (off: it\n"
+           "                               answers nothing, not even on the Profibus)\n"
            "  help                         this text\n"
            "  quit                         end the simulator\n";
 }
@@ -643,8 +751,22 @@ std::string CSimBusImpl::Command(std::string_view command, bool* quit) {
                           d.m_nQuickStop, d.m_axis.Position(), d.m_axis.Speed_rpm());
             out += line;
         });
+        if (driveArg(1) == 0) {
+            std::lock_guard lock(m_mtx);
+            for (auto& d : m_apModule)
+                out += d->m_pModule->Describe(d->m_nAddress & ~kModuleBit) + "\n";
+        }
         if (!out.empty()) out.pop_back();
         return out;
+    }
+    if (verb == "module" && w.size() == 3 && OnOff(w[2]) >= 0) {
+        const int address = Number(w[1], 0, kMaxModule);
+        std::lock_guard lock(m_mtx);
+        if (CSimDrive* d = address >= 0 ? ModuleDrive(address) : nullptr) {
+            d->m_pModule->m_bOff = OnOff(w[2]) == 0;
+            return "module " + w[1] + (d->m_pModule->m_bOff ? " off" : " on");
+        }
+        return "no module at address " + w[1];
     }
     return "unknown command: " + std::string(command.substr(0, 80)) + " (help lists the commands)";
 }

@@ -4,10 +4,12 @@
 // class; the pendravisor-sim executable is a thin shell around it.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class ESimProfile {
     Classic, // 24-byte identity, an old software version, no option bits
@@ -15,6 +17,30 @@ enum class ESimProfile {
     IoBus,   // a drive with an I/O bus: 28-byte identity "VERAN" with version "2.16a", which
              // gives the I/O-bus feature; no option list, short blocks
 };
+
+// A bus module that takes download programs: its address 0..126 (it answers at address | 0x80
+// on the serial bus, as station `address` by direct access on the Profibus) and its type number
+// (48012 is an "SV12").
+struct CSimModuleSpec {
+    int m_nAddress = 0;
+    int m_nType = 0;
+};
+
+// "ADDRESS:TYPE" with the address 0..126 and the type 0..65535; false for anything else.
+inline bool SimParseModule(std::string_view text, CSimModuleSpec& module) {
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return false;
+    auto number = [](std::string_view t, int hi, int& out) {
+        int v = 0;
+        auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+        if (t.empty() || ec != std::errc() || end != t.data() + t.size() || v < 0 || v > hi)
+            return false;
+        out = v;
+        return true;
+    };
+    return number(text.substr(0, colon), 126, module.m_nAddress) &&
+           number(text.substr(colon + 1), 65535, module.m_nType);
+}
 
 struct CSimOptions {
     int m_nDrives = 1; // drives at bus addresses 1..m_nDrives
@@ -29,6 +55,19 @@ struct CSimOptions {
     std::string m_strProfibusSocket; // Unix socket path of the Profibus segment; empty = none
     std::string m_strLink;           // symlink made to point at the pseudo-terminal; empty = none
     int m_nStoreDelay_ms = 1500;     // how long "store in drive" (0x1007) takes
+    // Bus modules; with any, the drives report the download bus as their fieldbus. A second
+    // module at the same address is left out.
+    std::vector<CSimModuleSpec> m_aModules;
+};
+
+// What a bus module holds, as its state dump shows it.
+struct CSimModuleView {
+    bool m_bPresent = false;
+    int m_nType = 0;
+    uint8_t m_nState = 0;
+    uint32_t m_nStart = 0;         // where its program begins
+    std::vector<uint8_t> m_abData; // the program loaded (installed, or on trial)
+    bool m_bTrial = false;
 };
 
 class CSimBusImpl;
@@ -65,6 +104,11 @@ public:
     // "silent on", "status 1", ...). Returns the text to print; sets `quit` on "quit".
     std::string Command(std::string_view command, bool* quit = nullptr);
     static const char* CommandHelp();
+
+    // Bus module `address` (0..126): its state and program; a module switched off answers
+    // nothing (on the Profibus not even the acknowledge) until it is switched on again.
+    CSimModuleView Module(int address);
+    void SetModuleOff(int address, bool off);
 
     // Status words of drive `drive` (1..N) as the next status reply will carry them.
     uint16_t StatusWord(int drive);

@@ -3,6 +3,7 @@
 #include "drivelink/Intelhex.h"
 #include "platform/Encoding.h"
 #include "sim/SimDrive.h"
+#include "sim/SimModule.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,8 +31,10 @@ constexpr const char* kVersionIoBus = "2.16a";
 // service block (11, 12), quick stop by service password (14), the I/O hardware word (16), the
 // controller set with ramps and reactions (23) and the limits of both controller kinds (24).
 constexpr uint8_t kModernOptions[] = {3, 6, 8, 10, 11, 12, 14, 16, 23, 24};
-// The I/O hardware word of the modern drive: fieldbus kind serial drive bus.
+// The I/O hardware word of the modern drive: fieldbus kind serial drive bus, or the download
+// bus when bus modules are on it.
 constexpr uint16_t kModernHardware = 0x0040;
+constexpr uint16_t kDownloadHardware = 0x0080;
 
 // The controller record each profile knows: the modern drive has a position controller, the
 // I/O-bus drive the speed controller set, the classic one the first form.
@@ -137,7 +140,7 @@ void OnOptions(CSimRequest& req) {
         req.m_reply.AddWord(0);
         return;
     }
-    req.m_reply.AddWord(kModernHardware);
+    req.m_reply.AddWord(req.m_drive.m_bDownloadBus ? kDownloadHardware : kModernHardware);
     req.m_reply.AddBytes(kModernOptions, int(std::size(kModernOptions)));
 }
 
@@ -298,6 +301,12 @@ constexpr CSimCommand kCommands[] = {
     {0x1007, 0x1007, 3, 3, OnStore},
     {0x1008, 0x1008, 2, 2, OnSingleStep},
     {0x1009, 0x1009, 2, 2, OnPasswordChange},
+    {0xE002, 0xE002, 0, 0, SimModuleIdentity}, // bus modules need no login
+    {0xE011, 0xE011, 0, 0, SimModulePrepare},
+    {0xE012, 0xE012, 0, 0, SimModuleStart},
+    {0xE013, 0xE013, 0, 0, SimModuleStop},
+    {0xE014, 0xE014, 0, 0, SimModuleBlock},
+    {0xE015, 0xE016, 0, 0, SimModuleFinish},
     {0xFE00, 0xFE00, 0, 0, OnLogout},
     {0xFF00, 0xFF03, 0, 0, OnLogin},
     {0xFF04, 0xFF04, 1, 1, OnServicePassword},

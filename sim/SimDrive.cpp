@@ -34,7 +34,7 @@ int32_t Clamp(const CSimParam& p, long long v) {
 CSimDrive::CSimDrive(int address, const CSimOptions& options)
     : m_nAddress(address), m_eProfile(options.m_eProfile),
       m_nOptions(SimProfileOptions(options.m_eProfile)), m_axis(nullptr),
-      m_nStoreDelay_ms(options.m_nStoreDelay_ms) {
+      m_nStoreDelay_ms(options.m_nStoreDelay_ms), m_bDownloadBus(!options.m_aModules.empty()) {
     for (int i = 0; i < 6; ++i)
         m_astrPassword[i] = options.m_astrPassword[i];
     ResetAll();

@@ -4,11 +4,13 @@
 
 #include "sim/SimAxis.h"
 #include "sim/SimBus.h"
+#include "sim/SimModule.h"
 #include "sim/SimParams.h"
 
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,4 +83,8 @@ public:
     bool m_bFieldbusSeen = false;
     int m_nStoreDelay_ms;
     bool m_bStoreRequested = false; // set by 0x1007, taken by the bus
+    // Bus modules on the bus: the drives' fieldbus is the download bus (hardware word 0x80).
+    bool m_bDownloadBus = false;
+    // The module answering at this address (| 0x80); this drive is the one behind it.
+    std::unique_ptr<CSimModule> m_pModule;
 };

@@ -29,6 +29,9 @@ const char kUsage[] =
     "  --profibus SOCKET   serve a Profibus segment on this Unix socket\n"
     "  --link PATH         make PATH a symlink to the pseudo-terminal\n"
     "  --store-delay MS    time the drive takes to store its parameters (default 1500)\n"
+    "  --module A:T        a bus module at address A (0..126) with type number T (48012 =\n"
+    "                      SV12) that takes download programs; repeat for more. The drives\n"
+    "                      then report the download bus (\"sV-Download\") as their fieldbus\n"
     "  --help              this text\n"
     "Commands on stdin, one per line:\n";
 
@@ -125,6 +128,14 @@ int main(int argc, char** argv) {
             options.m_strProfibusSocket = value;
         } else if (arg == "--link") {
             options.m_strLink = value;
+        } else if (arg == "--module") {
+            CSimModuleSpec module;
+            if (!SimParseModule(value, module))
+                return Fail("--module takes ADDRESS:TYPE, address 0..126, type 0..65535");
+            for (const CSimModuleSpec& m : options.m_aModules)
+                if (m.m_nAddress == module.m_nAddress)
+                    return Fail("--module: two modules at address " + std::to_string(m.m_nAddress));
+            options.m_aModules.push_back(module);
         } else {
             return Fail("unknown option " + arg + " (see --help)");
         }
@@ -147,6 +158,8 @@ int main(int argc, char** argv) {
     if (!options.m_strProfibusSocket.empty())
         std::printf("profibus: %s\n", options.m_strProfibusSocket.c_str());
     std::printf("drives: %d, type help for the commands\n", options.m_nDrives);
+    for (const CSimModuleSpec& m : options.m_aModules)
+        std::printf("module: address %d type %d\n", m.m_nAddress, m.m_nType);
     std::fflush(stdout);
 
     std::thread(ReadCommands, &bus).detach();

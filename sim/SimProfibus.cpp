@@ -21,6 +21,12 @@ int BaudOf(int code) {
     return code >= 1 && code <= 5 ? kBaud[code] : kBaud[0];
 }
 
+// A telegram's time on the wire: 11 bits a character plus the frame around it.
+std::chrono::microseconds WireTime(size_t bytes, int baud) {
+    const long long bits = 11LL * (bytes + 9);
+    return std::chrono::microseconds(bits * 1000000 / baud);
+}
+
 struct CClient {
     int m_hSocket;
     profiwire::CReader m_reader;
@@ -104,15 +110,20 @@ void CSimProfibus::Serve() {
                     alive = WriteFrame(c.m_hSocket, kGetAllReply, f.m_nStation, &present, 1);
                 } else if (f.m_nType == kSend) {
                     int delay_ms = 0;
+                    bool taken = false;
                     std::string reply =
-                        m_stations.m_fnRequest(f.m_nStation, f.m_strPayload, delay_ms);
-                    // Wire time of request and reply, 11 bits a character plus the header.
-                    long long bits = 11LL * (f.m_strPayload.size() + reply.size() + 18);
-                    auto wire = std::chrono::microseconds(bits * 1000000 / c.m_nBaud);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms) + wire);
-                    if (!reply.empty())
+                        m_stations.m_fnRequest(f.m_nStation, f.m_strPayload, delay_ms, taken);
+                    // The request's wire time, then the acknowledge; the reply follows after
+                    // the station's time and its own wire time.
+                    std::this_thread::sleep_for(WireTime(f.m_strPayload.size(), c.m_nBaud));
+                    const uint8_t ack = taken ? 1 : 0;
+                    alive = WriteFrame(c.m_hSocket, kAck, f.m_nStation, &ack, 1);
+                    if (alive && !reply.empty()) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms) +
+                                                    WireTime(reply.size(), c.m_nBaud));
                         alive = WriteFrame(c.m_hSocket, kData, f.m_nStation, reply.data(),
                                            reply.size());
+                    }
                 }
             }
             if (!alive) {

@@ -1,6 +1,7 @@
 // The Profibus segment of the virtual bus: a Unix socket where the adapter library (ours,
 // libprofi32sv955.so) connects as the master. Each drive is a station; SDA telegrams
-// 0x04 + code + data are answered with 0x05 + code + data.
+// 0x04 + code + data are answered with 0x05 + code + data. Every telegram is acknowledged (or
+// not, when no station took it) once it is on the wire, before the reply.
 #pragma once
 
 #include <atomic>
@@ -11,11 +12,13 @@
 
 class CSimProfibus {
 public:
-    // Whether a station answers, and the reply telegram to a request telegram ("" = none);
-    // `delay_ms` is how long the station takes. Both are called on the segment's thread.
+    // Whether a station answers the diagnosis, and the reply telegram to a request telegram
+    // ("" = none); `delay_ms` is how long the station takes, `taken` whether a station took
+    // the telegram (it is acknowledged). Both are called on the segment's thread.
     struct CStations {
         std::function<bool(int station)> m_fnPresent;
-        std::function<std::string(int station, const std::string& telegram, int& delay_ms)>
+        std::function<std::string(int station, const std::string& telegram, int& delay_ms,
+                                  bool& taken)>
             m_fnRequest;
     };
 

@@ -76,9 +76,17 @@ void OnSignal(int) {
 int main(int argc, char** argv) {
     // pendravisor has checked the line: what is left for the window is the demo.
     bool demo = false;
+    CSimOptions options;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--demo") == 0) {
             demo = true;
+            continue;
+        }
+        CSimModuleSpec module;
+        if (std::strcmp(argv[i], "--module") == 0 && i + 1 < argc &&
+            SimParseModule(argv[i + 1], module)) {
+            options.m_aModules.push_back(module);
+            ++i;
             continue;
         }
         std::fprintf(stderr, "pendravisor: unbekanntes Argument %s (siehe pendravisor --help)\n",
@@ -109,7 +117,6 @@ int main(int argc, char** argv) {
     std::unique_ptr<CSimBus> sim;
     std::string storedPort = app.Setup().GetPort();
     if (demo) {
-        CSimOptions options;
         sim = std::make_unique<CSimBus>(options);
         std::string error;
         if (!sim->Start(&error)) {

@@ -105,6 +105,7 @@ TEST_F(Profi32Lib, FindsTheStationsAndCarriesTelegrams) {
     EXPECT_EQ(present, (std::vector<int>{3, 4, 5})); // drive n at station n + 2
 
     const unsigned char login[] = {0x04, 0xFF, 0x00};
+    EXPECT_EQ(m_send(7, 0, 128, 128, 3, login), 0); // no station there takes it
     ASSERT_EQ(m_send(4, 0, 128, 128, 3, login), 3);
     ASSERT_TRUE(rx.Wait([&] { return rx.telegrams.size() == 1; }));
     EXPECT_EQ(rx.telegrams[0].first, 4);

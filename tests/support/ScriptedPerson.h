@@ -52,8 +52,14 @@ public:
     std::vector<std::array<bool, 3>> m_reglerOffered;
     std::deque<std::pair<bool, bool>> m_reglerAnswers;
 
-    // The "SV-Bus" question of the Profibus adapter.
+    // The "SV-Bus" question of the Profibus adapter; a baud-rate code 1..5 is chosen, 0 keeps
+    // the one offered.
     bool m_bProfibusAnswer = true;
+    int m_nProfibusBaud = 0;
+
+    // The open-file dialog: the files chosen in turn, none left = cancelled; the filters shown.
+    std::deque<std::string> m_files;
+    std::vector<std::string> m_asFilters;
 
     int m_nKeepAlive = 0;
     std::function<void()> m_fnKeepAlive; // what the window does while the port waits
@@ -97,7 +103,17 @@ public:
         m_offered = entries;
         return m_nChoice;
     }
-    bool AskProfibusBus(int&, int&) override { return m_bProfibusAnswer; }
+    bool AskProfibusBus(int&, int& baud) override {
+        if (m_nProfibusBaud != 0) baud = m_nProfibusBaud;
+        return m_bProfibusAnswer;
+    }
+    bool AskOpenFile(const std::string& filter, std::string& path) override {
+        m_asFilters.push_back(filter);
+        if (m_files.empty()) return false;
+        path = m_files.front();
+        m_files.pop_front();
+        return true;
+    }
     bool AskReglerOptions(bool& lage, bool& rampen, bool changeable) override {
         m_reglerOffered.push_back({lage, rampen, changeable});
         if (m_reglerAnswers.empty()) return false;
