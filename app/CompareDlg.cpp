@@ -78,7 +78,9 @@ CCompareDlg::CCompareDlg(const std::vector<SConfigDiff>& rows, int level, const 
         }
         m_abDiffers.push_back(r.bDiffers);
     }
+    m_pTable->verticalHeader()->setDefaultSectionSize(m_pTable->fontMetrics().height() + 8);
     m_pTable->resizeColumnsToContents();
+    m_pTable->setCurrentItem(nullptr);
     layout->addWidget(m_pTable, 1);
 
     m_pOnly = new QCheckBox(Text(kIdCompareOnlyDifferences), this);

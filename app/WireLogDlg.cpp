@@ -125,6 +125,7 @@ CWireLogDlg::CWireLogDlg(CWireLog& log, QWidget* parent) : QDialog(parent, Qt::W
     header->resizeSection(CWireLogModel::kTime, digit * 14);
     header->resizeSection(CWireLogModel::kDir, digit * 9);
     header->resizeSection(CWireLogModel::kCode, digit * 18);
+    m_pView->setFocusPolicy(Qt::ClickFocus); // no cell framed before the user picks one
     layout->addWidget(m_pView, 1);
 
     auto* row = new QHBoxLayout;
