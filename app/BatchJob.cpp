@@ -10,6 +10,7 @@
 #include "app/BatchUiHost.h"
 #include "drivelink/StringTable.h"
 #include "drivelink/UiHost.h"
+#include "platform/Encoding.h"
 #include "platform/SysError.h"
 
 namespace {
@@ -50,9 +51,10 @@ void CSvxApp::SetBatchJob(const CBatchArgs& args) {
 int CSvxApp::RunBatch() {
     CUiHost* ui = m_dlg.Ui();
     int lines = 0;
+    // What a drive says reaches the terminal: its control characters are shown, not obeyed.
     auto say = [ui, &lines](const std::string& text) {
         ++lines;
-        if (ui) ui->MessageBox(text, EMsgIcon::Stop, kMsgOk, "pendravisor");
+        if (ui) ui->MessageBox(svx::PrintableUtf8(text), EMsgIcon::Stop, kMsgOk, "pendravisor");
     };
     // Status-field errors (port, communication, the drive's refusals) are printed as they
     // come, where the safe answers to questions go.

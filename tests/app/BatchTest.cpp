@@ -20,6 +20,7 @@
 
 #include "app/BatchUiHost.h"
 #include "app/SvxApp.h"
+#include "drivelink/Intelhex.h"
 #include "drivelink/UiHost.h"
 #include "pages/PageHard.h"
 #include "pages/PageSystem.h"
@@ -500,6 +501,24 @@ TEST_F(BatchTest, AMisbehavingPeerIsNamedAndALateFailureKeepsTheSuccess) {
     EXPECT_EQ(run.said, "pendravisor: Keine Kommunikation mit dem Antrieb möglich!\n"
                         "pendravisor: Der Auftrag selbst war erfolgreich (Rückgabewert 0).\n");
     EXPECT_TRUE(fs::exists(File("ok.mkd")));
+}
+
+// A drive's own text on its way to the terminal: shown with its control characters escaped.
+TEST_F(BatchTest, WhatTheDriveSaysReachesTheTerminalEscaped) {
+    CIntelHex refusal;
+    refusal.SetCode(0xFFFF);
+    const std::string text = "\x1B]0;x\x07\x1B[2JFalsch";
+    refusal.AddBytes("\x00\x05", 2);
+    refusal.AddBytes(text.data(), int(text.size()));
+    CBatchRun run =
+        RunBatch("--compare " + File("a.mkd") + " -o4 -p x COM1", [&refusal](const std::string&) {
+            return std::make_unique<CFixedPeer>(refusal.Format() + "\r@", true);
+        });
+    EXPECT_EQ(run.code, 100);
+    EXPECT_NE(run.said.find("pendravisor: \\x1B]0;x\\x07\\x1B[2JFalsch\n"), std::string::npos)
+        << run.said;
+    EXPECT_EQ(run.said.find('\x1B'), std::string::npos);
+    EXPECT_EQ(run.printed, "");
 }
 
 // A drive with an I/O bus: its identity gives the I/O-bus feature. Until the I/O-bus page
