@@ -10,6 +10,7 @@
 #include "app/BatchUiHost.h"
 #include "drivelink/StringTable.h"
 #include "drivelink/UiHost.h"
+#include "platform/Encoding.h"
 #include "platform/SysError.h"
 
 namespace {
@@ -40,6 +41,7 @@ bool CSvxApp::ParseBatchArguments(std::string_view line) {
 
 void CSvxApp::SetBatchJob(const CBatchArgs& args) {
     m_nBatchLevel = args.m_nLevel;
+    m_bCompare = args.m_bCompare;
     m_strConfigFile = args.m_strFile;
     m_strPassword = args.m_strPassword;
     m_pSetup->SetPort(args.m_strPort);
@@ -49,9 +51,10 @@ void CSvxApp::SetBatchJob(const CBatchArgs& args) {
 int CSvxApp::RunBatch() {
     CUiHost* ui = m_dlg.Ui();
     int lines = 0;
+    // What a drive says reaches the terminal: its control characters are shown, not obeyed.
     auto say = [ui, &lines](const std::string& text) {
         ++lines;
-        if (ui) ui->MessageBox(text, EMsgIcon::Stop, kMsgOk, "pendravisor");
+        if (ui) ui->MessageBox(svx::PrintableUtf8(text), EMsgIcon::Stop, kMsgOk, "pendravisor");
     };
     // Status-field errors (port, communication, the drive's refusals) are printed as they
     // come, where the safe answers to questions go.
@@ -66,10 +69,11 @@ int CSvxApp::RunBatch() {
         Link().Logout();
         Link().Close();
     }
-    if (m_nExitCode != kExitOk)
+    if (m_nExitCode != kExitOk && m_nExitCode != kExitDifferent)
         say(why + " (Rückgabewert " + std::to_string(m_nExitCode) + ")");
     else if (lines > 0)
-        say("Der Auftrag selbst war erfolgreich (Rückgabewert 0).");
+        say("Der Auftrag selbst war erfolgreich (Rückgabewert " + std::to_string(m_nExitCode) +
+            ").");
     m_dlg.SetStatusSink(nullptr);
     return m_nExitCode;
 }
@@ -117,6 +121,7 @@ int CSvxApp::BatchJob(bool& loggedIn, std::string& why) {
         why = file + " kann nicht geöffnet werden: " + svx::SysErrorText(error) + ".";
         return kExitOpen;
     }
+    if (m_bCompare) return CompareJob(file, why);
     const bool loaded = m_config.Load(m_strConfigFile);
     if (AfterLoad() && loaded) return kExitOk;
     why = std::string(svx::LoadString(215)) + " " + file + ": ";

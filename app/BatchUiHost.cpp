@@ -1,5 +1,7 @@
 #include "app/BatchUiHost.h"
 
+#include "platform/Encoding.h"
+
 int CBatchUiHost::MessageBox(const std::string& text, EMsgIcon icon, int buttons,
                              const std::string& caption) {
     (void)icon;
@@ -27,8 +29,9 @@ int CBatchUiHost::SavePrompt(const std::string& caption) {
 
 int CBatchUiHost::ChooseDrive(const std::vector<std::string>& entries) {
     std::fputs("Antrieb wählen:", m_pOut);
+    // The drives name themselves: their control characters are shown, not obeyed.
     for (const std::string& e : entries)
-        std::fprintf(m_pOut, " [%s]", e.c_str());
+        std::fprintf(m_pOut, " [%s]", svx::PrintableUtf8(e).c_str());
     // Nobody can say which drive is meant: the batch job refuses the bus rather than read
     // from or write into a drive nobody picked.
     std::fputs(" -> Abbrechen (mehrere Antriebe am Bus: kein Antrieb gewählt)\n", m_pOut);

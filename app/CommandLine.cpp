@@ -104,8 +104,15 @@ std::string MakeAbsolute(const std::string& file) {
     return s.size() <= kMaxPath ? s : file;
 }
 
+constexpr std::string_view kCompare = "--compare";
+
 std::string What(char letter) {
     return letter == 'p' ? "das Passwort" : "der Dateiname";
+}
+
+// The option as typed: "-s", "-l", "-p", or "--compare" (letter 'c').
+std::string OptionName(char letter) {
+    return letter == 'c' ? std::string(kCompare) : "-" + std::string(1, letter);
 }
 
 EBatchLine Invalid(std::string& why, std::string text) {
@@ -125,6 +132,7 @@ EBatchLine ParseWords(const std::vector<SWord>& words, CBatchArgs& args, std::st
     char pendingLetter = 0;
     bool havePort = false;
     bool load = false;
+    bool compare = false;
     std::string unknown; // the first option word without a known letter
     for (size_t i = 0; i < words.size(); ++i) {
         const SWord& w = words[i];
@@ -142,9 +150,15 @@ EBatchLine ParseWords(const std::vector<SWord>& words, CBatchArgs& args, std::st
             continue;
         }
         if (pending)
-            return Invalid(why, "Nach -" + std::string(1, pendingLetter) + " fehlt " +
+            return Invalid(why, "Nach " + OptionName(pendingLetter) + " fehlt " +
                                     What(pendingLetter) + ": es folgt die Option „" + w.text +
                                     "“.");
+        if (w.text == kCompare) {
+            compare = true;
+            pending = &a.m_strFile;
+            pendingLetter = 'c';
+            continue;
+        }
         // Unknown letters are skipped; the next character is read as the option letter.
         size_t pos = 1;
         char letter = 0;
@@ -179,8 +193,14 @@ EBatchLine ParseWords(const std::vector<SWord>& words, CBatchArgs& args, std::st
         if (!letter && unknown.empty()) unknown = w.text;
     }
     if (pending)
-        return Invalid(why, "Nach -" + std::string(1, pendingLetter) + " fehlt " +
-                                What(pendingLetter) + ".");
+        return Invalid(why,
+                       "Nach " + OptionName(pendingLetter) + " fehlt " + What(pendingLetter) + ".");
+    // The comparison reads the drive at the level a load would write it.
+    if (compare && (load || a.m_nLevel == 1))
+        return Invalid(why, "--compare vergleicht die Datei mit dem Antrieb und steht ohne -s, "
+                            "-l und -o1: --compare DATEI -oN (N = 2 bis 4).");
+    if (compare && a.m_nLevel == 0)
+        return Invalid(why, "Vergleichen braucht den Level des Ladens: -o2, -o3 oder -o4.");
     // Level 1 saves into the file: the file the user named to be loaded would be lost.
     if (load && a.m_nLevel == 1)
         return Invalid(why, "-l lädt eine Datei in den Antrieb, Level 1 (-o1 oder -s) "
@@ -198,6 +218,7 @@ EBatchLine ParseWords(const std::vector<SWord>& words, CBatchArgs& args, std::st
         return Invalid(why, "Die Schnittstelle fehlt: sie steht zuletzt (COMn, ein Gerätepfad "
                             "wie /dev/ttyUSB0 oder SV955).");
     a.m_strFile = MakeAbsolute(a.m_strFile);
+    a.m_bCompare = compare;
     args = a;
     return EBatchLine::Batch;
 }

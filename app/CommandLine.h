@@ -15,6 +15,7 @@ struct CBatchArgs {
     std::string m_strPort;     // interface name (COMn, SV955, a device path)
     bool m_bPassword = false;  // option p was given (its value may be empty)
     int m_nPasswordWord = -1;  // index of the word that holds the password, -1 = none
+    bool m_bCompare = false;   // --compare: set the file against the drive, load nothing
 };
 
 // What a command line asks for.

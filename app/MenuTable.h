@@ -28,6 +28,8 @@ enum : unsigned {
     kIOBus = 32794,
     kFeldbus = 32796,
     kHilfe = 57670,
+    kVergleichen = 32840, // the file set against the drive before it is loaded
+    kProtokoll = 32841,   // the wire log window
     kDefaults = CPageMain::kCommandFactoryDefaults, // not in the menu: the factory-defaults dialog
     kNoAction = 32790,                              // not in the menu
     kAbout = 16,                                    // "Info über ..."

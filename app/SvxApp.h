@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,7 +23,15 @@
 class CSvxApp : public CSetupHost {
 public:
     // Exit codes of the batch job.
-    enum EExit { kExitOk = 0, kExitLink = 100, kExitSave = 200, kExitOpen = 300, kExitLoad = 301 };
+    // kExitDifferent: the comparison (--compare) found keys that differ.
+    enum EExit {
+        kExitOk = 0,
+        kExitDifferent = 1,
+        kExitLink = 100,
+        kExitSave = 200,
+        kExitOpen = 300,
+        kExitLoad = 301,
+    };
     // Page list positions (the page registry's order).
     using enum EPage;
     static constexpr int kAttempts = 3;
@@ -53,6 +62,8 @@ public:
     // failure ends with one line saying why. Returns the exit code.
     int RunBatch();
     int ExitCode() const { return m_nExitCode; }
+    // Where the comparison prints the keys that differ (standard output unless set).
+    void SetBatchOutput(FILE* out) { m_pBatchOut = out; }
 
     // CSetupHost
     CSvxConnection& Link() override { return m_dlg.Link(); }
@@ -83,6 +94,7 @@ public:
 
 private:
     int BatchJob(bool& loggedIn, std::string& why);
+    int CompareJob(const std::string& quotedFile, std::string& why);
     bool IoBusRequest(int flag);
     void ErrorBox(bool failed, unsigned id);
     void OnStop();
@@ -111,6 +123,8 @@ private:
     std::string m_strConfigFile;
     std::string m_strPassword;
     int m_nBatchLevel = 0;
+    bool m_bCompare = false;
+    FILE* m_pBatchOut = stdout;
     int m_nExitCode = -1;
     bool m_bModified = false;
     bool m_bHasFile = false;

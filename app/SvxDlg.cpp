@@ -22,12 +22,16 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/CompareDlg.h"
 #include "app/MenuTable.h"
 #include "app/PageViews.h"
 #include "app/SmallDlg.h"
 #include "app/UiHostDialog.h"
+#include "app/WireLogDlg.h"
+#include "config/ConfigCompare.h"
 #include "config/DefaultsDlg.h"
 #include "drivelink/StringTable.h"
+#include "platform/SysError.h"
 
 using namespace svx::menu;
 
@@ -321,6 +325,12 @@ void CSvxDlg::RunCommand(unsigned id) {
     case kSpeichernUnter:
         OnSpeichernUnter();
         break;
+    case kVergleichen:
+        OnVergleichen();
+        break;
+    case kProtokoll:
+        OnProtokoll();
+        break;
     case kHilfe:
         OpenHelp();
         break;
@@ -518,6 +528,50 @@ void CSvxDlg::OnSpeichernUnter() {
     const QString name = ChooseFile(EFileDialog::Save, "Speichern unter");
     if (name.isEmpty()) return;
     m_app.SaveFile(name.toStdString());
+}
+
+void CSvxDlg::OnVergleichen() {
+    // The drive's side is what a save would write: the current page's input goes first.
+    if (!m_main.CanLeavePage()) return;
+    const QString name =
+        ChooseFile(EFileDialog::Open, QString::fromUtf8(svx::LoadString(svx::kIdCompareCaption)));
+    if (name.isEmpty()) return;
+    const std::string path = name.toStdString();
+    const int level = m_main.GetAccessLevel();
+    CConfigCompare compare(m_app.Config());
+    ECompare result;
+    {
+        CWaitCursor wait(&m_ui);
+        result = compare.Run(path, level);
+    }
+    if (result == ECompare::FileUnreadable || result == ECompare::DriveUnread) {
+        std::string text = result == ECompare::DriveUnread
+                               ? svx::LoadString(svx::kIdCompareDriveUnread)
+                               : "„" + path + "“ " + svx::LoadString(svx::kIdCompareUnreadable) +
+                                     " " + svx::SysErrorText(compare.Errno()) + ".";
+        m_ui.MessageBox(text, EMsgIcon::Stop, kMsgOk, {});
+        return;
+    }
+    CCompareDlg dlg(compare.Rows(), level, name, m_main.Menu(kLaden).enabled, this);
+    if (dlg.exec() != QDialog::Accepted) return;
+    // The normal load, with its questions.
+    if (!m_app.QuerySaveModified()) return;
+    m_app.LoadFile(path);
+}
+
+CWireLogDlg* CSvxDlg::WireLogWindow() const {
+    return m_pWireLog;
+}
+
+void CSvxDlg::OnProtokoll() {
+    if (!m_pWireLog) {
+        m_pWireLog = new CWireLogDlg(m_main.Link().WireLog(), this);
+        // Closed, the window is gone: nothing reads the log.
+        m_pWireLog->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_pWireLog->show();
+    m_pWireLog->raise();
+    m_pWireLog->activateWindow();
 }
 
 void CSvxDlg::OpenHelp() {

@@ -18,6 +18,7 @@ class QTabBar;
 class QTimer;
 class QVBoxLayout;
 class CQtUiHost;
+class CWireLogDlg;
 
 class CSvxDlg : public QMainWindow, public CSvxMainView, public CMonitorWindows {
     Q_OBJECT
@@ -51,6 +52,8 @@ public:
 
     // Opens the help document.
     void OpenHelp();
+    // The wire log window while it is open (it goes when closed).
+    CWireLogDlg* WireLogWindow() const;
 
     // Where "&Laden..." and "Speichern &unter..." get their file name: the file dialog unless
     // replaced (tests). Called with the kind, the caption, the start folder and the filter;
@@ -73,6 +76,8 @@ private:
     void OnLaden();
     void OnSpeichern();
     void OnSpeichernUnter();
+    void OnVergleichen();
+    void OnProtokoll();
     void OnAbout();
     void FitToPage();
     QString FileDir() const;
@@ -94,6 +99,7 @@ private:
     QSize m_sizeChosen{760, 520}; // the window's size as the user chose it
     bool m_bFitting = false;
     FileChooser m_fnChooseFile;
+    QPointer<CWireLogDlg> m_pWireLog;
 };
 
 // Where the help document is found: an absolute setting as it is; a plain name next to the

@@ -206,6 +206,7 @@ void CSvxMain::SetLevelMenu() {
     MenuRef(kIOBus).enabled = m_nLevel == 0;
     MenuRef(kIO).enabled = m_nLevel == 0;
     MenuRef(kLaden).enabled = m_nLevel != 1 && m_nLevel != 2;
+    MenuRef(kVergleichen).enabled = m_nLevel != 0; // a comparison needs the drive
     SetConnectionMenu();
 }
 

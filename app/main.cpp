@@ -1,5 +1,5 @@
-// pendravisor: with a batch command line the save/load job, without any window library; any
-// other line starts the window program (pendravisor-window) in its place.
+// pendravisor: with a batch command line the save, load or compare job, without any window
+// library; any other line starts the window program (pendravisor-window) in its place.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -23,6 +23,7 @@ const char* const kUsage =
     "Aufruf: pendravisor [--demo [--module A:T]...]\n"
     "        pendravisor -s DATEI SCHNITTSTELLE\n"
     "        pendravisor -oN -l DATEI [-p -] SCHNITTSTELLE\n"
+    "        pendravisor --compare DATEI -oN [-p -] SCHNITTSTELLE\n"
     "\n"
     "Inbetriebnahme und Konfiguration von Servalonix-Servoantrieben.\n"
     "Ohne Argumente startet das Programmfenster (es braucht einen Bildschirm).\n"
@@ -38,9 +39,14 @@ const char* const kUsage =
     "\n"
     "Batchbetrieb (ohne Fenster, ohne Bildschirm):\n"
     "  -s DATEI    Konfiguration des Antriebs in DATEI speichern (Level 1)\n"
-    "  -oN         Level N (2 bis 4) für das Laden\n"
+    "  -oN         Level N (2 bis 4) für das Laden und den Vergleich\n"
     "  -l DATEI    Konfiguration aus DATEI in den Antrieb laden; nie zusammen\n"
     "              mit -s oder -o1 (die Datei würde überschrieben)\n"
+    "  --compare DATEI\n"
+    "              DATEI mit dem Antrieb vergleichen, ohne etwas zu laden: jeder\n"
+    "              Schlüssel, den das Laden mit Level N (2 bis 4) ändern würde, als\n"
+    "              Zeile \"Abschnitt/Schlüssel: file=... drive=...\" auf stdout;\n"
+    "              Abschnitte, die Level N nicht lädt, bleiben außen vor\n"
     "  Passwort des Levels (in Großbuchstaben gesendet), die sicheren Formen zuerst:\n"
     "  -p -        eine Zeile von der Standardeingabe (am Terminal ohne Echo),\n"
     "              z. B. pendravisor -o4 -l a.mkd -p - COM1 < passwortdatei\n"
@@ -65,12 +71,13 @@ const char* const kUsage =
     "war erfolgreich\".\n"
     "\n"
     "Rückgabewerte:\n"
-    "  0    erfolgreich\n"
-    "  1    kein Bildschirm für das Programmfenster\n"
+    "  0    erfolgreich (--compare: Datei und Antrieb stimmen überein)\n"
+    "  1    --compare: Datei und Antrieb unterscheiden sich;\n"
+    "       sonst: kein Bildschirm für das Programmfenster\n"
     "  2    Aufruf fehlerhaft (kein vollständiger Batchauftrag)\n"
     "  100  Verbindung, Anmeldung oder Lesen aus dem Antrieb fehlgeschlagen\n"
     "  200  Speichern der Datei fehlgeschlagen\n"
-    "  300  Datei kann nicht geöffnet werden\n"
+    "  300  Datei kann nicht geöffnet oder gelesen werden\n"
     "  301  Laden der Datei oder Schreiben in den Antrieb fehlgeschlagen\n"
     "Die Shell sieht nur den Rest durch 256: 300 als 44, 301 als 45.\n"
     "\n"
@@ -152,7 +159,8 @@ int main(int argc, char** argv) {
             ++i;
             continue;
         }
-        if (arg.rfind("--", 0) == 0) {
+        // --compare belongs to the batch line and goes with its words.
+        if (arg.rfind("--", 0) == 0 && arg != "--compare") {
             std::fprintf(stderr, "pendravisor: unbekannte Option %s (siehe --help)\n", argv[i]);
             return kExitUsage;
         }

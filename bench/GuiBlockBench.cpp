@@ -20,9 +20,11 @@
 #include <vector>
 
 #include "GuiBlockMeter.h"
+#include "app/MenuTable.h"
 #include "app/SvxApp.h"
 #include "app/SvxDlg.h"
 #include "app/UiHostDialog.h"
+#include "app/WireLogDlg.h"
 #include "drivelink/PageMainView.h"
 #include "pages/PageHard.h"
 #include "sim/SimBus.h"
@@ -58,9 +60,9 @@ public:
 // platform.
 class CGuiDrive {
 public:
-    explicit CGuiDrive(int storeDelay_ms = 1500) {
+    explicit CGuiDrive(int storeDelay_ms = 1500, int baud = kBaud) {
         CSimOptions options;
-        options.m_nBaud = kBaud;
+        options.m_nBaud = baud;
         options.m_nStoreDelay_ms = storeDelay_ms;
         m_pSim = std::make_unique<CSimBus>(options);
         if (!m_pSim->Start(&m_strError)) return;
@@ -90,6 +92,7 @@ public:
         return m_app.Dlg().GetAccessLevel() == level;
     }
     void ShowTab(int index) { m_pDlg->Tabs()->setCurrentIndex(index); }
+    CSvxDlg& Dlg() { return *m_pDlg; }
 
     CSvxApp& App() { return m_app; }
     int Messages() const { return m_ui.m_nMessages; }
@@ -183,6 +186,52 @@ BENCHMARK(BM_GuiStoreInDrive)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2)
+    ->Apply(MinToo);
+
+// A full refresh with the wire log window closed (window:0) and open (window:1), against a
+// drive that answers at once (baud:0: the program's own time shows) and one at 38400 baud:
+// us_exch = the refresh's time per exchange. The window reads the log on its timer, between
+// exchanges; the exchanges note their lines either way.
+void BM_GuiRefreshWireLog(benchmark::State& state) {
+    CGuiDrive drive(1500, int(state.range(1)));
+    if (!drive.Ok()) return state.SkipWithError(drive.Error().c_str());
+    if (!drive.SetLevel(4)) return state.SkipWithError("login failed");
+    if (state.range(0) != 0) {
+        drive.Dlg().RunCommand(svx::menu::kProtokoll);
+        if (!drive.Dlg().WireLogWindow()) return state.SkipWithError("no wire log window");
+    }
+    CGuiBlockMeter meter;
+    CWorst worst;
+    const CWireLog& log = drive.App().Link().WireLog();
+    const uint64_t first = log.NextSeq();
+    double total_ms = 0;
+    for (auto _ : state) {
+        bool ok = false;
+        const CGuiBlockResult r =
+            meter.Measure([&] { ok = drive.App().RefreshFromDrive(true, 0); });
+        worst.Add(r);
+        total_ms += r.total_ms;
+        if (!ok || drive.Messages() != 0) return state.SkipWithError("refresh failed");
+    }
+    worst.Report(state);
+    // Two lines an exchange: the request and its reply.
+    const double exchanges = double(log.NextSeq() - first) / 2;
+    state.counters["us_exch"] = exchanges > 0 ? total_ms * 1000 / exchanges : 0;
+    if (CWireLogDlg* window = drive.Dlg().WireLogWindow()) state.counters["rows"] = window->Rows();
+}
+BENCHMARK(BM_GuiRefreshWireLog)
+    ->ArgNames({"window", "baud"})
+    ->ArgsProduct({{0, 1}, {0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(200)
+    ->Apply(MinToo);
+BENCHMARK(BM_GuiRefreshWireLog)
+    ->ArgNames({"window", "baud"})
+    ->ArgsProduct({{0, 1}, {kBaud}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20)
     ->Apply(MinToo);
 
 } // namespace

@@ -25,6 +25,7 @@ bool CConfig::WriteSection(CPageSvx& page, const SConfigSection& table, int inde
     if (!m_bSuccess || !m_pDoc || table.fields.size() > size_t(kConfigMaxFields)) return false;
     m_values.Clear();
     if (!page.GetConfigValues(table.nGetId, m_values, table, index, true)) return false;
+    if (m_fnOnRecord) m_fnOnRecord(table, m_values.Prefix());
 
     const std::time_t now = m_clock();
     const std::string prefix = m_values.Prefix();

@@ -119,6 +119,12 @@ public:
     bool Load(const std::string& path);
     bool SaveAll(const std::string& path, const std::vector<CPageSvx*>& pages);
     bool LoadAll(const std::string& path, const std::vector<CPageSvx*>& pages);
+    // A save that writes into `doc` and never commits it: what a save would write, kept in
+    // memory. `onRecord` hears of every record written (its table and key prefix).
+    using RecordHook = std::function<void(const SConfigSection&, const std::string& prefix)>;
+    bool SaveToDocument(CProfileDoc& doc, RecordHook onRecord = {});
+    // Runs `body` with the record operations working on `doc` (a document of the caller's).
+    bool WithDocument(CProfileDoc& doc, const std::function<bool()>& body);
     const std::string& GetPath() const { return m_strPath; }
     // errno of the last failed file access of Save or Load (0 when none).
     int GetErrno() const { return m_nErrno; }
@@ -174,6 +180,7 @@ public:
 
 private:
     bool SaveFile(const std::string& path, const std::vector<CPageSvx*>& pages);
+    bool SaveInto(CProfileDoc& doc, const std::vector<CPageSvx*>& pages);
     bool LoadFile(const std::string& path, const std::vector<CPageSvx*>& pages);
 
     CSvxHost* m_pHost = nullptr;
@@ -190,4 +197,5 @@ private:
     bool m_bVersionRefused = false;
     CProfileDoc* m_pDoc = nullptr;
     CConfigValues m_values;
+    RecordHook m_fnOnRecord;
 };

@@ -34,16 +34,20 @@ std::string FormatArgs(const std::string& fmt, const std::string& a1, const std:
     return out;
 }
 
-// Points the store at the document of one save or load and lets go of it afterwards.
+// Points the store at the document of one save or load and gives the previous one back
+// afterwards.
 class CDocScope {
 public:
-    CDocScope(CProfileDoc*& slot, CProfileDoc& doc) : m_slot(slot) { m_slot = &doc; }
-    ~CDocScope() { m_slot = nullptr; }
+    CDocScope(CProfileDoc*& slot, CProfileDoc& doc) : m_slot(slot), m_pPrevious(slot) {
+        m_slot = &doc;
+    }
+    ~CDocScope() { m_slot = m_pPrevious; }
     CDocScope(const CDocScope&) = delete;
     CDocScope& operator=(const CDocScope&) = delete;
 
 private:
     CProfileDoc*& m_slot;
+    CProfileDoc* m_pPrevious;
 };
 
 } // namespace
@@ -80,21 +84,33 @@ bool CConfig::SaveFile(const std::string& path, const std::vector<CPageSvx*>& pa
         m_nErrno = errno;
         return m_bSuccess = false;
     }
-    bool pagesOk = true;
-    {
-        CDocScope scope(m_pDoc, doc);
-        for (CPageSvx* page : pages)
-            if (page && !page->SaveConfig(*this)) {
-                pagesOk = false;
-                break;
-            }
-    }
-    if (!pagesOk || !m_bSuccess) return false;
+    if (!SaveInto(doc, pages)) return false;
     if (!doc.Save(path)) {
         m_nErrno = errno;
         return m_bSuccess = false;
     }
     return true;
+}
+
+bool CConfig::SaveInto(CProfileDoc& doc, const std::vector<CPageSvx*>& pages) {
+    CDocScope scope(m_pDoc, doc);
+    for (CPageSvx* page : pages)
+        if (page && !page->SaveConfig(*this)) return false;
+    return m_bSuccess;
+}
+
+bool CConfig::SaveToDocument(CProfileDoc& doc, RecordHook onRecord) {
+    m_bSuccess = true;
+    m_fnOnRecord = std::move(onRecord);
+    const bool ok = SaveInto(doc, m_pages);
+    m_fnOnRecord = nullptr;
+    return ok;
+}
+
+bool CConfig::WithDocument(CProfileDoc& doc, const std::function<bool()>& body) {
+    CDocScope scope(m_pDoc, doc);
+    m_bSuccess = true;
+    return body();
 }
 
 bool CConfig::LoadFile(const std::string& path, const std::vector<CPageSvx*>& pages) {

@@ -98,6 +98,11 @@ constexpr uint16_t kLoginByLevel[] = {kLogout, kLogin1, kLogin2, kLogin3, kLogin
 constexpr bool IsRecord(uint16_t c) {
     return c >= kRecordFirst && c <= kRecordLast;
 }
+// Requests whose data is a password: logins at levels 2 to 4, the service password and the
+// password change. Nothing that logs or shows a record lets their data through.
+constexpr bool CarriesPassword(uint16_t c) {
+    return (c >= kLogin2 && c <= kServicePassword) || c == kChangePassword;
+}
 } // namespace cmd
 
 // Drive option bits (the drive's option list, code 0x000E, and the settings).

@@ -66,6 +66,38 @@ constexpr Entry kStrings[] = {
     {kIdRangeNumber, "Geben Sie bitte eine Zahl zwischen %1 und %2 ein."},
     {kIdNotInteger, "Geben Sie bitte eine ganze Zahl ein."},
     {kIdNotNumber, "Geben Sie bitte eine Zahl ein."},
+    // The comparison of a file with the drive (config/ConfigCompare.h, app/CompareDlg.h).
+    {kIdCompareCaption, "Vergleich: Datei und Antrieb"},
+    {kIdCompareSection, "Abschnitt"},
+    {kIdCompareKey, "Schlüssel"},
+    {kIdCompareFile, "Datei"},
+    {kIdCompareDrive, "Antrieb"},
+    {kIdCompareOnlyDifferences, "nur Unterschiede"},
+    {kIdCompareLoad, "Datei &laden..."},
+    {kIdClose, "Schließen"},
+    {kIdCompareEqual, "Datei und Antrieb stimmen überein."},
+    {kIdCompareDifferences, "%d Schlüssel unterscheiden sich."},
+    {kIdCompareOneDifference, "1 Schlüssel unterscheidet sich."},
+    {kIdCompareMissing, "(fehlt)"},
+    {kIdCompareUnreadable, "kann nicht gelesen werden:"},
+    {kIdCompareDriveUnread, "Lesen aus dem Antrieb fehlgeschlagen."},
+    {kIdCompareLevel, "Verglichen wird, was das Laden mit Level %d in den Antrieb schreibt."},
+    // The wire log (drivelink/WireLog.h, app/WireLogDlg.h).
+    {kIdWireCaption, "Protokoll"},
+    {kIdWireTime, "Zeit"},
+    {kIdWireDirection, "Richtung"},
+    {kIdWireCode, "Befehl"},
+    {kIdWireRecord, "Satz"},
+    {kIdWirePause, "Anhalten"},
+    {kIdWireResume, "Fortsetzen"},
+    {kIdWireClear, "Löschen"},
+    {kIdWireCopy, "Kopieren"},
+    {kIdWireSave, "Speichern..."},
+    {kIdWireNoReply, "keine Antwort"},
+    {kIdWireFilter, "Textdateien (*.txt);;Alle Dateien (*)"},
+    {kIdWireNotSaved, "Das Protokoll kann nicht gespeichert werden:"},
+    {kIdWireEntries, "%d Einträge"},
+    {kIdWireSaveCaption, "Protokoll speichern"},
     // Why a program file for a bus module cannot be loaded (download/DownloadTexts.h).
     {62050, "Die Datei %1 kann nicht geöffnet werden: %2"},
     {62051, "Die Datei %1 ist kein gültiges Downloadprogramm.\n%2"},
@@ -80,6 +112,14 @@ constexpr Entry kStrings[] = {
     {62059, "Die Zeile verlegt die folgenden Daten mit einer erweiterten Adresse (Satztyp 2 "
             "oder 4); das Modul nimmt nur Programme mit 16-Bit-Adressen (bis FFFF)."},
 };
+
+constexpr bool Sorted() {
+    for (size_t i = 1; i < std::size(kStrings); ++i)
+        if (kStrings[i - 1].id >= kStrings[i].id) return false;
+    return true;
+}
+// The lookup is a binary search: a text added out of order would never be found.
+static_assert(Sorted(), "the string table must stay sorted by id, each id once");
 
 } // namespace
 

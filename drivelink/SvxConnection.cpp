@@ -156,10 +156,10 @@ uint32_t CSvxConnection::Transact(CPageSvx* target, bool noDispatch, int count) 
     if (!m_pPort) return 0;
     CBusyScope busy(*this, count > kBudget);
 
-    bool ok = m_pPort->Transfer(m_strLine, count);
+    bool ok = PortTransfer(count);
     if (ok && m_strLine == ":?\r@") {
         m_rec.Format(m_strLine);
-        ok = m_pPort->Transfer(m_strLine, count);
+        ok = PortTransfer(count);
     }
     // Exchanges back to back: the window still gets its events now and then.
     PaintIfDue();
@@ -287,7 +287,17 @@ bool CSvxConnection::RawLine(const char* text) {
     if (!m_pPort || m_bBusy) return false;
     m_strLine = text;
     CBusyScope busy(*this, false);
-    return m_pPort->Transfer(m_strLine, kBudget);
+    return PortTransfer(kBudget);
+}
+
+bool CSvxConnection::PortTransfer(int count) {
+    m_wireLog.Add(EWireDir::Sent, m_strLine);
+    const bool ok = m_pPort->Transfer(m_strLine, count);
+    if (ok && !m_strLine.empty())
+        m_wireLog.Add(EWireDir::Received, m_strLine);
+    else
+        m_wireLog.Add(EWireDir::NoReply, ok ? std::string() : m_pPort->ErrorText());
+    return ok;
 }
 
 bool CSvxConnection::SingleStep(bool on) {
@@ -424,7 +434,7 @@ bool CSvxConnection::Open(int level, const std::string& password) {
         if (ident->GetScanLine(m_strLine)) {
             {
                 CBusyScope busy(*this, false);
-                m_pPort->Transfer(m_strLine, kBudget); // the scan's verdict is in the text
+                PortTransfer(kBudget); // the scan's verdict is in the text
             }
             if (!ident->EvaluateScan(m_strLine)) return false;
         }

@@ -14,6 +14,7 @@
 #include "drivelink/BusPort.h"
 #include "drivelink/Intelhex.h"
 #include "drivelink/SvxPages.h"
+#include "drivelink/WireLog.h"
 #include "platform/Clock.h"
 
 class CPageSvx;
@@ -62,6 +63,8 @@ public:
     // The shared request record and the line buffer (request text before, reply after).
     CIntelHex& Record() { return m_rec; }
     std::string& Line() { return m_strLine; }
+    // The last lines on the wire, both ways (the wire log window reads it).
+    CWireLog& WireLog() { return m_wireLog; }
 
     void SetPortName(const std::string& name) { m_strPort = name; }
     const std::string& GetPortName() const { return m_strPort; }
@@ -152,6 +155,8 @@ private:
     void Address(uint16_t code);
     bool BuiltRequest(ESvxPage role, ERequest kind, int n, int flag, bool emptyIsSuccess);
     bool RawLine(const char* text);
+    // The port's Transfer of m_strLine, both lines noted in the wire log.
+    bool PortTransfer(int count);
     void ShowStatusFor(uint16_t code);
     void ShowSystemError(int number, const std::string& text);
     void ShowMessage(unsigned id);
@@ -168,6 +173,7 @@ private:
     int m_nError = 0;
 
     CIntelHex m_rec; // the one shared request record
+    CWireLog m_wireLog;
     std::array<CPageSvx*, size_t(ESvxPage::Count)> m_apPages{};
     PortFactory m_fnPortFactory;
     EStatusKind m_eStatusKind = EStatusKind::None;

@@ -1,6 +1,7 @@
 #include "platform/Encoding.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace svx {
 namespace {
@@ -125,6 +126,72 @@ std::string Utf8ToUtf16Le(std::string_view utf8) {
         } else {
             put(cp > 0xFFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? 0xFFFD : cp);
         }
+    }
+    return out;
+}
+
+namespace {
+
+void PutEscape(std::string& out, const char* format, uint32_t value) {
+    char esc[12];
+    std::snprintf(esc, sizeof esc, format, unsigned(value));
+    out += esc;
+}
+
+// A control character (or a backslash) as its escape; false when c stands for itself.
+bool EscapeControl(std::string& out, uint32_t c) {
+    switch (c) {
+    case '\\':
+        out += "\\\\";
+        return true;
+    case '\r':
+        out += "\\r";
+        return true;
+    case '\n':
+        out += "\\n";
+        return true;
+    case '\t':
+        out += "\\t";
+        return true;
+    default:
+        break;
+    }
+    if (c >= 0x20 && c != 0x7F && (c < 0x80 || c > 0x9F)) return false;
+    PutEscape(out, "\\x%02X", c);
+    return true;
+}
+
+// Characters that turn the text around or break its line without being controls.
+bool Reorders(uint32_t cp) {
+    return cp == 0x2028 || cp == 0x2029 || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2066 && cp <= 0x2069);
+}
+
+} // namespace
+
+std::string PrintableUtf8(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        uint32_t cp = NextCodePoint(utf8, i);
+        if (EscapeControl(out, cp)) continue;
+        if (Reorders(cp))
+            PutEscape(out, "\\u%04X", cp);
+        else
+            PutUtf8(out, cp);
+    }
+    return out;
+}
+
+std::string PrintableBytes(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (char ch : bytes) {
+        auto c = uint8_t(ch);
+        if (c >= 0x80)
+            PutEscape(out, "\\x%02X", c);
+        else if (!EscapeControl(out, c))
+            out.push_back(ch);
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #include "sim/SimBus.h"
 
 #include "drivelink/Intelhex.h"
+#include "drivelink/WireLog.h"
 #include "sim/SimDrive.h"
 #include "sim/SimProfibus.h"
 #include "sim/SimPty.h"
@@ -36,18 +37,12 @@ constexpr int kModuleBit = 0x80;
 constexpr uint8_t kSdaRequest = 0x04;
 constexpr uint8_t kDirectReplyFirst = 0x03; // a module's answer to 0xE002 begins with 3
 
-// Requests whose data is a password: logins 0xFF01..0xFF03, the service password 0xFF04 and
-// the password change 0x1009. The wire log shows their data and checksum as "*", so no
-// password is ever written to it, whether the record is valid or not.
+// The wire log shows the data and checksum of a request that carries a password as "*" (the
+// program's own wire log uses the same rule), so no password is ever written to it, whether
+// the record is valid or not.
 std::string HidePassword(std::string_view line) {
     std::string text(line);
-    if (text.size() <= 7 || text[0] != ':') return text;
-    std::string code = text.substr(3, 4);
-    for (char& c : code)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    if (code == "FF01" || code == "FF02" || code == "FF03" || code == "FF04" || code == "1009")
-        for (size_t i = 9; i < text.size(); ++i)
-            text[i] = '*';
+    svx::MaskPassword(text);
     return text;
 }
 

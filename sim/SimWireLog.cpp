@@ -1,5 +1,7 @@
 #include "sim/SimWireLog.h"
 
+#include "platform/Encoding.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -31,21 +33,7 @@ void CSimWireLog::Line(std::string_view direction, std::string_view bytes) {
     gmtime_r(&t, &tm);
     char stamp[40];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &tm);
-    std::string text;
-    for (unsigned char c : bytes) {
-        if (c == '\r')
-            text += "\\r";
-        else if (c == '\n')
-            text += "\\n";
-        else if (c == '\\')
-            text += "\\\\";
-        else if (c < 0x20 || c >= 0x7F) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\x%02X", c);
-            text += esc;
-        } else
-            text.push_back(char(c));
-    }
+    const std::string text = svx::PrintableBytes(bytes);
     std::fprintf(m_pFile, "%s.%03dZ %.*s %s\n", stamp, ms, int(direction.size()), direction.data(),
                  text.c_str());
     std::fflush(m_pFile);

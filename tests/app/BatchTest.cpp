@@ -20,6 +20,7 @@
 
 #include "app/BatchUiHost.h"
 #include "app/SvxApp.h"
+#include "drivelink/Intelhex.h"
 #include "drivelink/UiHost.h"
 #include "pages/PageHard.h"
 #include "pages/PageSystem.h"
@@ -89,7 +90,8 @@ private:
 // The batch program as main() runs it, its questions and messages caught.
 struct CBatchRun {
     int code = -1;
-    std::string said; // what went to stderr
+    std::string said;    // what went to stderr
+    std::string printed; // what went to stdout (the comparison's lines)
     std::string LastLine() const {
         size_t end = said.size() > 0 ? said.size() - 1 : 0;
         size_t begin = said.rfind('\n', end > 0 ? end - 1 : 0);
@@ -97,21 +99,30 @@ struct CBatchRun {
     }
 };
 
+std::string TakeText(FILE* f) {
+    std::string text;
+    std::rewind(f);
+    for (int c; (c = std::fgetc(f)) != EOF;)
+        text += char(c);
+    std::fclose(f);
+    return text;
+}
+
 // `ports`, when given, replaces the real ports (a peer that misbehaves on purpose).
 CBatchRun RunBatch(const std::string& line, CSvxConnection::PortFactory ports = {}) {
     CBatchRun run;
     FILE* err = std::tmpfile();
+    FILE* out = std::tmpfile();
     {
         CSvxApp app;
         CBatchUiHost ui(err);
         app.Dlg().SetUi(&ui);
+        app.SetBatchOutput(out);
         if (ports) app.Link().SetPortFactory(ports);
         if (app.ParseBatchArguments(line)) run.code = app.RunBatch();
     }
-    std::rewind(err);
-    for (int c; (c = std::fgetc(err)) != EOF;)
-        run.said += char(c);
-    std::fclose(err);
+    run.said = TakeText(err);
+    run.printed = TakeText(out);
     return run;
 }
 
@@ -280,6 +291,52 @@ TEST_F(BatchTest, ExitCodes) {
     EXPECT_FALSE(fs::exists(m_dir / "fehlt"));
 }
 
+// A file saved from one drive, set against that drive and against another one: the keys
+// that differ on stdout, the verdict in the exit code, and the drive left as it was.
+TEST_F(BatchTest, CompareSaysWhetherTheFileWouldChangeTheDrive) {
+    auto a = Drive("a", kDriveAParameters);
+    auto b = Drive("b");
+    const std::string fromA = File("a.mkd");
+    ASSERT_EQ(RunBatch("-s " + fromA + " " + a->Pty()).code, 0);
+
+    struct CCase {
+        const char* what;
+        std::string line;
+        int code;
+        std::string printed;
+        std::string why = {}; // part of the last line on stderr
+    };
+    const CCase cases[] = {
+        {"the drive it came from", "--compare " + fromA + " -o4 -p vier " + a->Pty(), 0, ""},
+        {"another drive", "-o4 --compare " + fromA + " -p vier " + b->Pty(), 1,
+         "sV-Bus/Busadresse: file=17 drive=3\n"
+         "sV-Bus/Baudrate: file=19k2 drive=187k5\n"
+         "System/Achse: file=Rund drive=Linear\n"
+         "System/RichtungPositiv: file=Rechts drive=Links\n"
+         "System/EndschalterLinks: file=-5000 drive=0\n"
+         "System/EndschalterRechts: file=7000 drive=0\n"
+         "System/ReferenzOffset: file=123 drive=0\n"
+         "System/Umrechnung: file=3,Resolverincrement,10,Umdrehung "
+         "drive=1,Resolverincrement,1,Umdrehung\n"},
+        {"level 3 loads neither System nor the bus",
+         "--compare " + fromA + " -o3 -p drei " + b->Pty(), 0, ""},
+        {"no such file", "--compare " + File("fehlt.mkd") + " -o4 -p vier " + b->Pty(), 300, "",
+         "kann nicht geöffnet werden"},
+        {"wrong password", "--compare " + fromA + " -o4 -p falsch " + b->Pty(), 100, "",
+         "Anmeldung am Antrieb"},
+    };
+    for (const CCase& c : cases) {
+        CBatchRun run = RunBatch(c.line);
+        EXPECT_EQ(run.code, c.code) << c.what << "\n" << run.said;
+        EXPECT_EQ(run.printed, c.printed) << c.what;
+        if (c.why.empty())
+            EXPECT_EQ(run.said, "") << c.what;
+        else
+            EXPECT_NE(run.LastLine().find(c.why), std::string::npos) << c.what << run.said;
+    }
+    EXPECT_EQ(b->Stop().at("System.EndschalterLinks"), "0"); // nothing was loaded
+}
+
 TEST_F(BatchTest, VersionQuestionIsAnsweredNoOnStderr) {
     auto drive = Drive("d", "System.EndschalterLinks=-5000\n");
     WriteBytes(File("foreign.mkd"), kForeignFile);
@@ -444,6 +501,24 @@ TEST_F(BatchTest, AMisbehavingPeerIsNamedAndALateFailureKeepsTheSuccess) {
     EXPECT_EQ(run.said, "pendravisor: Keine Kommunikation mit dem Antrieb möglich!\n"
                         "pendravisor: Der Auftrag selbst war erfolgreich (Rückgabewert 0).\n");
     EXPECT_TRUE(fs::exists(File("ok.mkd")));
+}
+
+// A drive's own text on its way to the terminal: shown with its control characters escaped.
+TEST_F(BatchTest, WhatTheDriveSaysReachesTheTerminalEscaped) {
+    CIntelHex refusal;
+    refusal.SetCode(0xFFFF);
+    const std::string text = "\x1B]0;x\x07\x1B[2JFalsch";
+    refusal.AddBytes("\x00\x05", 2);
+    refusal.AddBytes(text.data(), int(text.size()));
+    CBatchRun run =
+        RunBatch("--compare " + File("a.mkd") + " -o4 -p x COM1", [&refusal](const std::string&) {
+            return std::make_unique<CFixedPeer>(refusal.Format() + "\r@", true);
+        });
+    EXPECT_EQ(run.code, 100);
+    EXPECT_NE(run.said.find("pendravisor: \\x1B]0;x\\x07\\x1B[2JFalsch\n"), std::string::npos)
+        << run.said;
+    EXPECT_EQ(run.said.find('\x1B'), std::string::npos);
+    EXPECT_EQ(run.printed, "");
 }
 
 // A drive with an I/O bus: its identity gives the I/O-bus feature. Until the I/O-bus page
@@ -631,6 +706,12 @@ TEST_F(BatchTest, ProgramRefusesOrRunsEveryLineWithoutADisplay) {
          "",
          "",
          {"PENDRAVISOR_PASSWORD=vier"}},
+        {"compare with the drive the file came from",
+         {"--compare", ours, "-o4", "-p", "vier", pty},
+         0,
+         ""},
+        {"compare without a level", {"--compare", ours, pty}, 2, "braucht den Level"},
+        {"compare with -l", {"--compare", ours, "-o4", "-l", ours, pty}, 2, "ohne -s, -l"},
     };
     for (const CCase& c : cases) {
         CProgramRun run = RunProgram(m_dir, c.args, c.input, c.env);

@@ -17,6 +17,7 @@ struct Case {
                                // for an invalid line: a part of the reason
     const char* password = ""; // for an invalid line unused
     const char* port = "";
+    bool compare = false;
 };
 
 const Case kCases[] = {
@@ -34,6 +35,8 @@ const Case kCases[] = {
     {"-s /tmp/a.mkd /dev/pts/7", V::Batch, 1, "/tmp/a.mkd", "", "/dev/pts/7"},
     {"-s a.mkd SV955", V::Batch, 1, "a.mkd", "", "SV955"},
     {"-o4 -l a.mkd -p - COM1", V::Batch, 4, "a.mkd", "-", "COM1"}, // "-" is an argument
+    {"--compare /tmp/a.mkd -o3 COM2", V::Batch, 3, "/tmp/a.mkd", "", "COM2", true},
+    {"-o4 --compare /tmp/a.mkd -p x COM2", V::Batch, 4, "/tmp/a.mkd", "x", "COM2", true},
     // Options that form no job: refused with the reason, never the window.
     {"-o3 -l /tmp/a.mkd", V::Invalid, 0, "Schnittstelle fehlt"},
     {"-o5 -l /tmp/a.mkd COM2", V::Invalid, 0, "Level 1 bis 4"},
@@ -50,6 +53,9 @@ const Case kCases[] = {
     {"-s /tmp/a.mkd \"\"", V::Invalid, 0, "Schnittstelle fehlt"},
     {"-h", V::Invalid, 0, "Unbekannte Option „-h“"},
     {"-x", V::Invalid, 0, "Unbekannte Option „-x“"},
+    {"--compare /tmp/a.mkd COM2", V::Invalid, 0, "braucht den Level"},
+    {"-s /tmp/b.mkd --compare /tmp/a.mkd COM2", V::Invalid, 0, "ohne -s, -l und -o1"},
+    {"--compare -o3 COM2", V::Invalid, 0, "Nach --compare fehlt der Dateiname"},
 };
 
 TEST(CommandLine, Grammar) {
@@ -69,6 +75,7 @@ TEST(CommandLine, Grammar) {
         EXPECT_EQ(args.m_strFile, expected.string());
         EXPECT_EQ(args.m_strPassword, c.password);
         EXPECT_EQ(args.m_strPort, c.port);
+        EXPECT_EQ(args.m_bCompare, c.compare);
     }
 }
 

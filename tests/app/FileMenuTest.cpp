@@ -4,11 +4,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <deque>
@@ -18,10 +21,14 @@
 #include <unistd.h>
 
 #include "QtTestApp.h"
+#include "app/CompareDlg.h"
 #include "app/MenuTable.h"
 #include "app/SvxDlg.h"
 #include "app/UiHostDialog.h"
+#include "app/WireLogDlg.h"
+#include "config/EnterPassDlg.h"
 #include "drivelink/PageMainView.h"
+#include "pages/PageSystem.h"
 #include "sim/SimBus.h"
 
 namespace fs = std::filesystem;
@@ -217,6 +224,101 @@ TEST_F(FileMenuTest, FactoryDefaultsButtonWhileOnline) {
             << person.seen.join(", ").toStdString();
         setup->Radio(0)->click();
         EXPECT_FALSE(setup->DefaultsButton()->isEnabled());
+        dlg.close();
+    }
+    sim.Stop();
+}
+
+// Online at level 4: a file saved from the drive and then edited is compared; the table shows
+// the edited key, and its "Datei laden..." loads it. The wire log window shows the bus scan,
+// the login without its password and the reads of the refresh.
+TEST_F(FileMenuTest, CompareShowsTheEditedKeyAndTheWireLogTheExchanges) {
+    CSimOptions options;
+    options.m_astrPassword[4] = "VIER";
+    CSimBus sim(options);
+    std::string error;
+    ASSERT_TRUE(sim.Start(&error)) << error;
+    m_app.Setup().SetPort(sim.PtyPath());
+    m_app.Link().SetPortName(sim.PtyPath());
+
+    // The person types the password and, in the comparison, notes the rows shown, looks at
+    // all of them and loads the file.
+    QStringList shown;
+    int allRows = 0;
+    QTimer person;
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* pass = qobject_cast<CEnterPassDlg*>(modal)) {
+            pass->Field()->setText("vier");
+            pass->accept();
+        } else if (auto* cmp = qobject_cast<CCompareDlg*>(modal)) {
+            QTableWidget* t = cmp->Table();
+            for (int r = 0; r < t->rowCount(); ++r)
+                if (!t->isRowHidden(r))
+                    shown << t->item(r, 0)->text() + "/" + t->item(r, 1)->text() + ": " +
+                                 t->item(r, 2)->text() + " -> " + t->item(r, 3)->text();
+            cmp->OnlyDifferences()->setChecked(false);
+            allRows = cmp->ShownRows();
+            cmp->LoadButton()->click();
+        }
+    });
+    person.start(10);
+    {
+        CSvxDlg dlg(m_app, m_ui);
+        ScriptFiles(dlg);
+        dlg.show();
+        EXPECT_FALSE(dlg.Action(kVergleichen)->isEnabled()); // offline: nothing to compare with
+        auto* setup = qobject_cast<CPageMainView*>(dlg.PageWindow());
+        ASSERT_TRUE(setup);
+        setup->Radio(4)->click();
+        ASSERT_EQ(m_app.Dlg().GetAccessLevel(), 4);
+        EXPECT_TRUE(dlg.Action(kVergleichen)->isEnabled());
+
+        const std::string file = (m_dir / "antrieb.mkd").string();
+        m_names = {Path("antrieb.mkd")};
+        dlg.RunCommand(kSpeichernUnter);
+        std::string text = ReadBytes(file);
+        const size_t at = text.find("EndschalterLinks=0\r\n");
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, 18, "EndschalterLinks=-77");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+
+        m_names = {Path("antrieb.mkd")};
+        dlg.RunCommand(kVergleichen);
+        EXPECT_EQ(shown, QStringList({"System/EndschalterLinks: -77 -> 0"}));
+        EXPECT_GT(allRows, 1);
+        auto& system = dynamic_cast<CPageSystem&>(*m_app.Pages()[CSvxApp::kPageSystem]);
+        EXPECT_EQ(system.Active()[kEndschalterLinks], -77); // loaded into the drive
+
+        dlg.RunCommand(kProtokoll);
+        CWireLogDlg* log = dlg.WireLogWindow();
+        ASSERT_TRUE(log);
+        const std::string lines = log->LinesText(false).toStdString();
+        EXPECT_NE(lines.find("  >  Scan             !:00100100EF\n"), std::string::npos) << lines;
+        EXPECT_NE(lines.find("  >  Login4           :04FF0300**********\n"), std::string::npos)
+            << lines;
+        EXPECT_EQ(lines.find("56494552"), std::string::npos); // "VIER" on the wire
+        EXPECT_NE(lines.find("  >  System           :00000500FB\n"), std::string::npos);
+
+        // Paused, the view stands still while the log goes on; going on, it catches up.
+        log->SetPaused(true);
+        const int rows = log->Rows();
+        m_app.RefreshFromDrive(true, 0);
+        QTest::qWait(2 * CWireLogDlg::kPollPeriod_ms);
+        EXPECT_EQ(log->Rows(), rows);
+        log->SetPaused(false);
+        EXPECT_GT(log->Rows(), rows);
+
+        const QString saved = Path("protokoll.txt");
+        QString why;
+        ASSERT_TRUE(log->SaveTo(saved, why)) << why.toStdString();
+        EXPECT_EQ(QString::fromStdString(ReadBytes(saved.toStdString())), log->LinesText(false));
+        log->Clear();
+        EXPECT_EQ(log->Rows(), 0);
+
+        setup = qobject_cast<CPageMainView*>(dlg.PageWindow());
+        ASSERT_TRUE(setup);
+        setup->Radio(0)->click();
         dlg.close();
     }
     sim.Stop();
