@@ -27,6 +27,7 @@ public:
     bool AskPassword(const std::string& caption, std::string& password) override;
     bool AskChangePassword(std::string& oldPassword, std::string& newPassword,
                            std::string& confirmation) override;
+    bool AskUpdateTime(uint32_t& period_ms) override;
     int ChooseDrive(const std::vector<std::string>& entries) override;
     int SavePrompt(const std::string& caption) override;
     bool AskResolverWarning(const std::string& text) override;

@@ -3,6 +3,7 @@
 // New questions are added here as virtual functions with a safe default answer.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,14 @@ public:
     // lines of `text`, "Ja"/"Nein", Escape = "Nein"). True = "Ja".
     virtual bool AskResolverWarning(const std::string& text) {
         return MessageBox(text, EMsgIcon::Warning, kMsgYesNo, "Warnung") == kIdYes;
+    }
+
+    // The update-time dialog "Option" ("Updatezeit:" in ms, 50 to 1000; a value outside is
+    // refused with the range message and the dialog stays). Opens with `period_ms`; true = OK
+    // with the value in `period_ms`, false = cancelled.
+    virtual bool AskUpdateTime(uint32_t& period_ms) {
+        (void)period_ms;
+        return false;
     }
 
     // Wait cursor around a long operation.

@@ -47,6 +47,10 @@ public:
     // The "SV-Bus" question of the Profibus adapter.
     bool m_bProfibusAnswer = true;
 
+    // The update-time dialog: the periods it opened with; the answer (0 = cancelled).
+    std::vector<uint32_t> m_anUpdateTimes;
+    uint32_t m_nUpdateTime = 0;
+
     int m_nKeepAlive = 0;
     std::function<void()> m_fnKeepAlive; // what the window does while the port waits
     int m_nWaits = 0;
@@ -90,6 +94,12 @@ public:
         return m_nChoice;
     }
     bool AskProfibusBus(int&, int&) override { return m_bProfibusAnswer; }
+    bool AskUpdateTime(uint32_t& period) override {
+        m_anUpdateTimes.push_back(period);
+        if (m_nUpdateTime == 0) return false;
+        period = m_nUpdateTime;
+        return true;
+    }
     void BeginWait() override { ++m_nWaits; }
     void KeepAlive() override {
         ++m_nKeepAlive;
