@@ -4,11 +4,12 @@
 #include <QStyleOptionFrame>
 
 CIndicator::CIndicator(QWidget* parent, const QString& text) : QWidget(parent), m_strText(text) {
-    setMinimumSize(14, 14);
+    // The size hint is the least size: the lamp and its whole text.
 }
 
 QSize CIndicator::sizeHint() const {
-    int w = 16 + (m_strText.isEmpty() ? 0 : fontMetrics().horizontalAdvance(m_strText) + 6);
+    // The text starts 6 pixels after the lamp; a little room at its end keeps it whole.
+    int w = 16 + (m_strText.isEmpty() ? 0 : fontMetrics().horizontalAdvance(m_strText) + 10);
     return {w, std::max(16, fontMetrics().height())};
 }
 
@@ -26,20 +27,31 @@ void CIndicator::SetState(uint32_t bits) {
     if (m_pNext && !m_pNext->IsGroupStart()) m_pNext->SetState(bits >> 1);
 }
 
+void CIndicator::SetLamp(bool enabled, bool lit) {
+    setEnabled(enabled);
+    if (lit != m_bOn) {
+        m_bOn = lit;
+        update();
+    }
+}
+
 void CIndicator::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
     int side = std::min(height(), 16);
     QRect lamp(0, (height() - side) / 2, side, side);
     // Sunken frame: dark upper-left, light lower-right.
-    p.setPen(palette().color(QPalette::Dark));
+    p.setPen(palette().color(group, QPalette::Dark));
     p.drawLine(lamp.topLeft(), lamp.topRight());
     p.drawLine(lamp.topLeft(), lamp.bottomLeft());
-    p.setPen(palette().color(QPalette::Light));
+    p.setPen(palette().color(group, QPalette::Light));
     p.drawLine(lamp.bottomLeft(), lamp.bottomRight());
     p.drawLine(lamp.topRight(), lamp.bottomRight());
-    if (m_bOn) p.fillRect(lamp.adjusted(3, 3, -2, -2), m_onColor);
+    if (m_bOn)
+        p.fillRect(lamp.adjusted(3, 3, -2, -2),
+                   isEnabled() ? m_onColor : palette().color(QPalette::Disabled, QPalette::Mid));
     if (!m_strText.isEmpty()) {
-        p.setPen(palette().color(QPalette::WindowText));
+        p.setPen(palette().color(group, QPalette::WindowText));
         p.drawText(rect().adjusted(side + 6, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, m_strText);
     }
 }

@@ -10,19 +10,26 @@
 #include <string>
 
 // A lamp for one bit. SetState shows bit 0 and passes the rest, shifted right by one, to the
-// next lamp of its row, so a row of lamps shows consecutive bits of one value.
+// next lamp of its row, so a row of lamps shows consecutive bits of one value. A lamp is also
+// an indicator in the way of a radio button: lit (checked) and enabled independently; a
+// disabled lamp is drawn greyed, its text too.
 class CIndicator : public QWidget {
     Q_OBJECT
 public:
     explicit CIndicator(QWidget* parent = nullptr, const QString& text = {});
     void SetState(uint32_t bits);
     bool State() const { return m_bOn; }
+    // One lamp alone, as the status indicators use it: lit or not, enabled or greyed.
+    void SetLamp(bool enabled, bool lit);
+    const QString& Text() const { return m_strText; }
     // The next lamp of the row; a lamp that starts a new group ends the chain.
     void SetNext(CIndicator* next) { m_pNext = next; }
     void SetGroupStart(bool start) { m_bGroupStart = start; }
     bool IsGroupStart() const { return m_bGroupStart; }
     void SetOnColor(const QColor& color);
     QSize sizeHint() const override;
+    // A lamp's text is never cut.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

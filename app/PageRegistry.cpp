@@ -5,6 +5,7 @@
 #include "drivelink/PageMain.h"
 #include "pages/PageHard.h"
 #include "pages/PageRegler.h"
+#include "pages/PageStatus.h"
 #include "pages/PageSystem.h"
 #include "pages/PendingPages.h"
 
@@ -21,7 +22,7 @@ using R = ESvxPage;
 
 constexpr SPageEntry kPages[] = {
     {kPageSetup, 196, R::Setup, Page<CPageMain>},
-    {kPageStatus, 197, R::None, Page<CPageStatus>},
+    {kPageStatus, 197, R::Status, Page<CPageStatus>},
     {kPageService, 198, R::Service, Page<CPageHard>},
     {kPageSystem, 199, R::System, Page<CPageSystem>},
     {kPageRegler, 200, R::Regler, Page<CPageRegler>},

@@ -8,12 +8,14 @@
 #include "pages/PageHardView.h"
 #include "pages/PageRegler.h"
 #include "pages/PageReglerView.h"
+#include "pages/PageStatus.h"
+#include "pages/PageStatusView.h"
 #include "pages/PageSystem.h"
 #include "pages/PageSystemView.h"
+#include "pages/Schnellstopp.h"
+#include "pages/SchnellstoppDlg.h"
 
 #include <QWidget>
-
-#include <array>
 
 namespace {
 
@@ -47,6 +49,7 @@ struct SViewEntry {
 
 constexpr SViewEntry kViews[] = {
     {kPageSetup, Make<CPageMain, CPageMainView>},
+    {kPageStatus, Make<CPageStatus, PageStatusView>},
     {kPageService, Make<CPageHard, PageHardView>},
     {kPageSystem, Make<CPageSystem, PageSystemView>},
     {kPageRegler, Make<CPageRegler, PageReglerView>},
@@ -58,8 +61,19 @@ struct SMonitorViewEntry {
     QWidget* (*create)(CPolledPageSvx& page, QWidget* parent);
 };
 
-// No monitor shows anything of its own yet.
-constexpr std::array<SMonitorViewEntry, 0> kMonitorViews{};
+template <class Monitor, class View> QWidget* MakeMonitor(CPolledPageSvx& page, QWidget* parent) {
+    auto* typed = dynamic_cast<Monitor*>(&page);
+    return typed ? new View(*typed, parent) : nullptr;
+}
+
+constexpr SMonitorViewEntry kMonitorViews[] = {
+    {CSvxHost::kMonitorStatus, MakeMonitor<CPageShowStatus, PageShowStatusView>},
+};
+
+// Pop-up windows of the pages, by the class of their logic.
+constexpr QWidget* (*kPopupViews[])(CPageSvx& page, QWidget* parent) = {
+    Make<CSchnellstopp, SchnellstoppDlg>,
+};
 
 } // namespace
 
@@ -73,5 +87,11 @@ QWidget* CreatePageView(EPage index, CPageSvx& page, QWidget* parent) {
 QWidget* CreateMonitorView(CSvxHost::EMonitor monitor, CPolledPageSvx& page, QWidget* parent) {
     for (const SMonitorViewEntry& e : kMonitorViews)
         if (e.monitor == monitor) return e.create(page, parent);
+    return nullptr;
+}
+
+QWidget* CreatePopupView(CPageSvx& page, QWidget* parent) {
+    for (auto create : kPopupViews)
+        if (QWidget* view = create(page, parent)) return view;
     return nullptr;
 }

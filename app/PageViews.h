@@ -12,3 +12,7 @@ QWidget* CreatePageView(EPage index, CPageSvx& page, QWidget* parent);
 
 // The content of a monitor's window, or null when the monitor shows nothing of its own yet.
 QWidget* CreateMonitorView(CSvxHost::EMonitor monitor, CPolledPageSvx& page, QWidget* parent);
+
+// The window of a page's pop-up (the quick-stop window) over `parent`, or null when the popup's
+// class has none. It binds itself to the popup; deleting it closes the window.
+QWidget* CreatePopupView(CPageSvx& page, QWidget* parent);

@@ -3,13 +3,17 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "config/EnterPassDlg.h"
+#include "drivelink/InputCheck.h"
 #include "drivelink/PolledPageSvx.h"
+#include "drivelink/UiHost.h"
 #include "platform/VersionInfo.h"
 
 namespace {
@@ -41,22 +45,39 @@ int CDriveChoiceDlg::Chosen() const {
     return m_pList->currentIndex();
 }
 
-CPeriodDlg::CPeriodDlg(unsigned period_ms, QWidget* parent) : QDialog(parent) {
+CStatusOptionen::CStatusOptionen(unsigned period_ms, CUiHost* ui, QWidget* parent)
+    : QDialog(parent), m_pUi(ui), m_nPeriod(period_ms) {
     setWindowTitle("Option");
-    m_pPeriod = new QSpinBox(this);
+    m_pPeriod = new QLineEdit(QString::number(period_ms), this);
     m_pPeriod->setObjectName("period");
-    m_pPeriod->setRange(int(CPolledPageSvx::kMinPeriod_ms), int(CPolledPageSvx::kMaxPeriod_ms));
-    m_pPeriod->setSuffix(" ms");
-    m_pPeriod->setValue(int(period_ms));
-    auto* form = new QFormLayout;
-    form->addRow("Updatezeit:", m_pPeriod);
+    m_pPeriod->setMaxLength(10);
+    m_pPeriod->setMaximumWidth(90);
+    m_pPeriod->selectAll();
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel("Updatezeit:", this));
+    row->addWidget(m_pPeriod);
+    row->addWidget(new QLabel("ms", this));
+    row->addStretch();
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
+    layout->addLayout(row);
     layout->addWidget(MakeOkCancel(this));
 }
 
-unsigned CPeriodDlg::Period() const {
-    return unsigned(m_pPeriod->value());
+void CStatusOptionen::accept() {
+    int64_t value = m_nPeriod;
+    std::string refusal;
+    if (!svx::TakeInteger(m_pPeriod->text().toStdString(), CPolledPageSvx::kMinPeriod_ms,
+                          CPolledPageSvx::kMaxPeriod_ms, value, refusal)) {
+        if (m_pUi)
+            m_pUi->MessageBox(refusal, EMsgIcon::Warning, kMsgOk);
+        else
+            QMessageBox::warning(this, QString(), QString::fromStdString(refusal));
+        m_pPeriod->setFocus();
+        m_pPeriod->selectAll();
+        return;
+    }
+    m_nPeriod = unsigned(value);
+    QDialog::accept();
 }
 
 CAboutDlg::CAboutDlg(const CVersionInfo& v, QWidget* parent) : QDialog(parent) {

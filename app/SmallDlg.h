@@ -6,7 +6,8 @@
 #include <vector>
 
 class QComboBox;
-class QSpinBox;
+class QLineEdit;
+class CUiHost;
 class CVersionInfo;
 
 // "Antrieb wählen": one entry per drive found on the bus; the first is preselected.
@@ -20,15 +21,21 @@ private:
     QComboBox* m_pList;
 };
 
-// "Option": the monitor's update period in ms, 50 to 1000.
-class CPeriodDlg : public QDialog {
+// "Option" (template 246), the update-time dialog of the Status page and of the monitors:
+// "Updatezeit:" in ms. A value outside 50 to 1000, or a text that is no number, is refused
+// with the framework's message (through `ui` when given) and the dialog stays open.
+class CStatusOptionen : public QDialog {
     Q_OBJECT
 public:
-    CPeriodDlg(unsigned period_ms, QWidget* parent = nullptr);
-    unsigned Period() const;
+    CStatusOptionen(unsigned period_ms, CUiHost* ui = nullptr, QWidget* parent = nullptr);
+    unsigned Period() const { return m_nPeriod; }
+    QLineEdit* Field() const { return m_pPeriod; }
+    void accept() override;
 
 private:
-    QSpinBox* m_pPeriod;
+    CUiHost* m_pUi;
+    QLineEdit* m_pPeriod;
+    unsigned m_nPeriod;
 };
 
 // "Info über ..." with the program's version block.

@@ -168,9 +168,12 @@ void CSvxApp::ErrorBox(bool failed, unsigned id) {
 // --- monitors --------------------------------------------------------------------------
 
 void CSvxApp::CreateMonitors(CMonitorWindows* windows) {
-    for (const SMonitorEntry& entry : MonitorRegistry())
-        m_apMonitors[entry.monitor] =
-            std::make_unique<CMonitorHolder>(entry.create(), &m_dlg, windows);
+    for (const SMonitorEntry& entry : MonitorRegistry()) {
+        auto holder = std::make_unique<CMonitorHolder>(entry.create(), &m_dlg, windows);
+        // A monitor shows its values as the pages do: with the one unit conversion.
+        if (holder->Monitor()) holder->Monitor()->Attach(m_context);
+        m_apMonitors[entry.monitor] = std::move(holder);
+    }
 }
 
 void CSvxApp::DestroyMonitors() {

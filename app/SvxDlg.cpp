@@ -44,19 +44,22 @@ const char* const kFileExtension = "mkd";
 // suspends the polling first and sends the page's input as any page does when it is left.
 class CMonitorWindow : public QDialog, public CPageView {
 public:
-    CMonitorWindow(CPolledPageSvx& monitor, int kind, QWidget* parent)
+    CMonitorWindow(CPolledPageSvx& monitor, int kind, CUiHost& ui, QWidget* parent)
         : QDialog(parent, Qt::Window), m_monitor(monitor) {
         setAttribute(Qt::WA_DeleteOnClose);
         auto* layout = new QVBoxLayout(this);
-        // The monitor's own content binds itself to the monitor; without one this frame is
-        // the monitor's window.
+        // The monitor's own content binds itself to the monitor and names the window; without
+        // one this frame is the monitor's window.
         m_pContent =
             kind >= 0 ? CreateMonitorView(CSvxHost::EMonitor(kind), monitor, this) : nullptr;
         if (m_pContent) layout->addWidget(m_pContent, 1);
+        if (m_pContent && !m_pContent->windowTitle().isEmpty())
+            setWindowTitle(m_pContent->windowTitle());
         auto* options = new QPushButton("Optionen", this);
-        connect(options, &QPushButton::clicked, this, [this] {
-            CPeriodDlg dlg(m_monitor.GetDefaultPeriod() ? m_monitor.GetDefaultPeriod() : 600, this);
-            if (dlg.exec() == QDialog::Accepted) m_monitor.SetPeriod(dlg.Period());
+        options->setObjectName("options");
+        connect(options, &QPushButton::clicked, this, [this, &ui] {
+            uint32_t period = m_monitor.GetDefaultPeriod() ? m_monitor.GetDefaultPeriod() : 600;
+            if (ui.AskUpdateTime(period)) m_monitor.SetPeriod(period);
         });
         if (!m_pContent) layout->addStretch();
         layout->addWidget(options, 0, Qt::AlignRight);
@@ -462,7 +465,7 @@ void CSvxDlg::closeEvent(QCloseEvent* event) {
 // --- monitors --------------------------------------------------------------------------
 
 void CSvxDlg::Open(CPolledPageSvx& monitor) {
-    auto* window = new CMonitorWindow(monitor, m_app.MonitorKind(&monitor), this);
+    auto* window = new CMonitorWindow(monitor, m_app.MonitorKind(&monitor), m_ui, this);
     m_monitors[&monitor] = window;
     window->Front();
 }
@@ -476,6 +479,37 @@ void CSvxDlg::Close(CPolledPageSvx& monitor) {
         w->reject();
         delete w;
     }
+}
+
+// --- pop-up windows of the pages --------------------------------------------------------
+
+bool CSvxDlg::OpenPopup(CPageSvx& popup) {
+    QWidget* window = CreatePopupView(popup, this);
+    if (!window) return false;
+    m_popups[&popup] = window;
+    window->show();
+    window->raise();
+    return true;
+}
+
+void CSvxDlg::RaisePopup(CPageSvx& popup) {
+    if (QWidget* w = Popup(popup)) {
+        w->show();
+        w->raise();
+        w->activateWindow();
+    }
+}
+
+void CSvxDlg::ClosePopup(CPageSvx& popup) {
+    auto it = m_popups.find(&popup);
+    if (it == m_popups.end()) return;
+    delete it->second.data();
+    m_popups.erase(it);
+}
+
+QWidget* CSvxDlg::Popup(CPageSvx& popup) const {
+    auto it = m_popups.find(&popup);
+    return it != m_popups.end() ? it->second.data() : nullptr;
 }
 
 // --- files, help, about ----------------------------------------------------------------

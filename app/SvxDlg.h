@@ -36,6 +36,12 @@ public:
     void PostPollReady() override;
     void PostCommand(unsigned id) override;
 
+    bool OpenPopup(CPageSvx& popup) override;
+    void RaisePopup(CPageSvx& popup) override;
+    void ClosePopup(CPageSvx& popup) override;
+    // The window of a page's pop-up while it is open; null otherwise.
+    QWidget* Popup(CPageSvx& popup) const;
+
     // CMonitorWindows
     void Open(CPolledPageSvx& monitor) override;
     void Raise(CPolledPageSvx& monitor) override;
@@ -95,6 +101,7 @@ private:
     QTimer* m_pTimer;
     std::map<unsigned, QAction*> m_actions;
     std::map<CPolledPageSvx*, QPointer<QWidget>> m_monitors;
+    std::map<CPageSvx*, QPointer<QWidget>> m_popups;
     bool m_bSyncing = false;
     QSize m_sizeChosen{760, 520}; // the window's size as the user chose it
     bool m_bFitting = false;

@@ -1,6 +1,7 @@
 #include "app/SvxMain.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "app/MenuTable.h"
 #include "drivelink/PageMain.h"
@@ -378,12 +379,18 @@ void CSvxMain::MenuChanged() {
 
 // --- poll and close --------------------------------------------------------------------
 
+bool CSvxMain::PollStatus() {
+    if (m_conn.IsBusy()) return false;
+    const bool background = std::exchange(m_bBackground, true);
+    const bool ok = m_conn.PollStatus();
+    m_bBackground = background;
+    return ok;
+}
+
 bool CSvxMain::OnTimer() {
     if (!m_bPollReady || m_nLevel == 0 || m_conn.IsBusy()) return false;
     m_bPollReady = false;
-    m_bBackground = true;
-    m_conn.PollStatus();
-    m_bBackground = false;
+    PollStatus();
     if (m_pView)
         m_pView->PostPollReady();
     else

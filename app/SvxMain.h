@@ -32,6 +32,10 @@ public:
     virtual void PostPollReady() = 0;
     // Runs a menu command after the current event (queued).
     virtual void PostCommand(unsigned id) { (void)id; }
+    // A page's pop-up window (CSvxHost::OpenPopup): shown over the main window.
+    virtual bool OpenPopup(CPageSvx& popup) { return (void)popup, false; }
+    virtual void RaisePopup(CPageSvx& popup) { (void)popup; }
+    virtual void ClosePopup(CPageSvx& popup) { (void)popup; }
 };
 
 struct CMenuState {
@@ -106,6 +110,13 @@ public:
         m_fnShowMonitor = std::move(showMonitor);
     }
     bool RequestExchange(uint16_t code, CPageSvx* page, bool filled) override;
+    bool OpenPopup(CPageSvx& popup) override { return m_pView && m_pView->OpenPopup(popup); }
+    void RaisePopup(CPageSvx& popup) override {
+        if (m_pView) m_pView->RaisePopup(popup);
+    }
+    void ClosePopup(CPageSvx& popup) override {
+        if (m_pView) m_pView->ClosePopup(popup);
+    }
 
     // The user acted (a click, a key): what the drive said to the previous action may go
     // with the next status poll.
@@ -133,10 +144,13 @@ public:
     int GetFieldbusKind() const override;
     void SetFieldbusKind(int kind) override;
 
-    void SetAccessLevel(int level);
+    void SetAccessLevel(int level) override;
     // The level the pages see while a refresh from the drive runs (-1 = the window's level).
     void SetRefreshLevel(int level) { m_nRefreshLevel = level; }
-    void SetDriveState(uint32_t word);
+    void SetDriveState(uint32_t word) override;
+    uint32_t DriveState() const { return m_nDriveState; }
+    // A background status poll (see CSvxHost); false when an exchange is running.
+    bool PollStatus() override;
     bool AutosaveActive() const override { return m_bAutosave && m_nLevel == 0; }
     void ToggleAutosave();
     bool IsAutosave() const { return m_bAutosave; }

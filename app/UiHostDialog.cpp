@@ -277,6 +277,14 @@ bool CQtUiHost::AskPassword(const std::string& caption, std::string& password) {
     return true;
 }
 
+bool CQtUiHost::AskUpdateTime(uint32_t& period_ms) {
+    CCursorPause pause;
+    CStatusOptionen dlg(period_ms, this, m_pParent);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    period_ms = dlg.Period();
+    return true;
+}
+
 bool CQtUiHost::AskChangePassword(std::string& oldPassword, std::string& newPassword,
                                   std::string& confirmation) {
     CCursorPause pause;

@@ -27,6 +27,7 @@ public:
     bool AskPassword(const std::string& caption, std::string& password) override;
     bool AskChangePassword(std::string& oldPassword, std::string& newPassword,
                            std::string& confirmation) override;
+    bool AskUpdateTime(uint32_t& period_ms) override;
     int ChooseDrive(const std::vector<std::string>& entries) override;
     int SavePrompt(const std::string& caption) override;
     bool AskOpenFile(const std::string& filter, std::string& path) override;

@@ -27,6 +27,16 @@ public:
     virtual void SetOnline(bool online) = 0;
     virtual bool HasWindow() const = 0;
     virtual int GetAccessLevel() const = 0;
+    // The level changed by the drive's own state (the quick stop under the PC's control
+    // raises it to 4): the pages are told and the tabs and menus follow.
+    virtual void SetAccessLevel(int level) { (void)level; }
+    // The drive's status word from the last status block (the menu's single-step and start
+    // rules read it).
+    virtual void SetDriveState(uint32_t word) { (void)word; }
+    // A status poll in the background (the main window's tick, the Status page's own poll):
+    // what the drive said to the person's last action stays in the status field. The
+    // default polls through Connection().
+    virtual bool PollStatus();
 
     virtual uint32_t GetOptions() const = 0;
     virtual uint32_t GetFeatures() const = 0;
@@ -79,4 +89,10 @@ public:
     // Runs a command of the main window (a menu id) once the current event is done, as a
     // click on its entry would; nothing without a window.
     virtual void PostCommand(unsigned id) { (void)id; }
+    // Pop-up windows a page owns (the quick-stop window, CSchnellstopp): a window of its own
+    // over the main window, shown at once; closing destroys the window, the page object stays
+    // its owner's. Without a window nothing opens (false) and the rest does nothing.
+    virtual bool OpenPopup(CPageSvx& popup) { return (void)popup, false; }
+    virtual void RaisePopup(CPageSvx& popup) { (void)popup; }
+    virtual void ClosePopup(CPageSvx& popup) { (void)popup; }
 };

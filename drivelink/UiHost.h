@@ -3,6 +3,7 @@
 // New questions are added here as virtual functions with a safe default answer.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -79,6 +80,14 @@ public:
     virtual bool AskOpenFile(const std::string& filter, std::string& path) {
         (void)filter;
         (void)path;
+        return false;
+    }
+
+    // The update-time dialog "Option" ("Updatezeit:" in ms, 50 to 1000; a value outside is
+    // refused with the range message and the dialog stays). Opens with `period_ms`; true = OK
+    // with the value in `period_ms`, false = cancelled.
+    virtual bool AskUpdateTime(uint32_t& period_ms) {
+        (void)period_ms;
         return false;
     }
 

@@ -22,11 +22,6 @@ private:
     unsigned m_nTitleId;
 };
 
-class CPageStatus : public CPendingPage {
-public:
-    CPageStatus() : CPendingPage(197) {}
-};
-
 class CPageFahrdaten : public CPendingPage {
 public:
     CPageFahrdaten() : CPendingPage(201) {}
@@ -85,10 +80,6 @@ protected:
 };
 
 // Monitors shown from the pages; each polls through the main window once it is built.
-class CPageShowStatus : public CPolledPageSvx {
-public:
-    CPageShowStatus() : CPolledPageSvx(0) {}
-};
 class CPageShowIOBus : public CPolledPageSvx {
 public:
     CPageShowIOBus() : CPolledPageSvx(0) {}

@@ -567,7 +567,14 @@ std::string CSimBus::PtyPath() const {
 }
 
 void CSimBus::SetQuickStop(int drive, bool on) {
-    m_pImpl->ForDrives(drive, [on](CSimDrive& d) { d.SetQuickStop(0x80, on); });
+    m_pImpl->ForDrives(drive,
+                       [on](CSimDrive& d) { d.SetQuickStop(CSimDrive::kQuickStopOutside, on); });
+}
+void CSimBus::SetQuickStopFromPc(int drive, bool on) {
+    m_pImpl->ForDrives(drive, [on](CSimDrive& d) { d.QuickStopFromPc(on); });
+}
+void CSimBus::SetStatusBit(int drive, int bit, bool on) {
+    m_pImpl->ForDrives(drive, [=](CSimDrive& d) { d.SetStatusBit(bit, on); });
 }
 void CSimBus::SetErrorBit(int drive, int bit, bool on) {
     m_pImpl->ForDrives(drive, [=](CSimDrive& d) { d.SetErrorBit(bit, on); });
@@ -677,8 +684,11 @@ int OnOff(const std::string& text) {
 const char* CSimBus::CommandHelp() {
     return "commands (drive = bus address 1..N, omitted or 0 = every drive):\n"
            "  quickstop on|off [drive]     quick stop from outside (status byte 33, bit 0x80)\n"
+           "  quickstop pc on|off [drive]  quick stop under the PC's control (byte 33, bit 0x40;\n"
+           "                               a logged-in session gets level 4)\n"
            "  error BIT on|off [drive]     set or clear error word bit 0..15\n"
            "  warning BIT on|off [drive]   set or clear warning word bit 0..15\n"
+           "  statusbit BIT on|off [drive] hold status word bit 0..15 on; off gives it back\n"
            "  silent on|off                read requests and answer nothing\n"
            "  garbage on|off               answer every request with bytes that are no record\n"
            "  close                        close the serial port (nothing is reopened)\n"
@@ -703,12 +713,21 @@ std::string CSimBusImpl::Command(std::string_view command, bool* quit) {
         return "bye";
     }
     if (verb == "help") return CSimBus::CommandHelp();
-    if (verb == "quickstop" && w.size() >= 2 && OnOff(w[1]) >= 0 && driveArg(2) >= 0) {
-        bool on = OnOff(w[1]) == 1;
-        ForDrives(driveArg(2), [on](CSimDrive& d) { d.SetQuickStop(0x80, on); });
-        return std::string("quick stop ") + (on ? "on" : "off");
+    if (verb == "quickstop" && w.size() >= 2) {
+        const bool pc = w[1] == "pc";
+        const size_t at = pc ? 2 : 1; // the on/off word
+        if (at < w.size() && OnOff(w[at]) >= 0 && driveArg(at + 1) >= 0) {
+            bool on = OnOff(w[at]) == 1;
+            ForDrives(driveArg(at + 1), [on, pc](CSimDrive& d) {
+                if (pc)
+                    d.QuickStopFromPc(on);
+                else
+                    d.SetQuickStop(CSimDrive::kQuickStopOutside, on);
+            });
+            return std::string(pc ? "quick stop (pc) " : "quick stop ") + (on ? "on" : "off");
+        }
     }
-    if ((verb == "error" || verb == "warning") && w.size() >= 3) {
+    if ((verb == "error" || verb == "warning" || verb == "statusbit") && w.size() >= 3) {
         int bit = Number(w[1], 0, 15);
         int on = OnOff(w[2]);
         int drive = driveArg(3);
@@ -716,10 +735,13 @@ std::string CSimBusImpl::Command(std::string_view command, bool* quit) {
             ForDrives(drive, [&](CSimDrive& d) {
                 if (verb == "error")
                     d.SetErrorBit(bit, on == 1);
-                else
+                else if (verb == "warning")
                     d.SetWarningBit(bit, on == 1);
+                else
+                    d.SetStatusBit(bit, on == 1);
             });
-            return verb + " bit " + w[1] + (on ? " on" : " off");
+            return (verb == "statusbit" ? std::string("status") : verb) + " bit " + w[1] +
+                   (on ? " on" : " off");
         }
     }
     if ((verb == "silent" || verb == "garbage") && w.size() == 2 && OnOff(w[1]) >= 0) {

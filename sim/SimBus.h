@@ -90,6 +90,10 @@ public:
 
     // Scenario controls; `drive` is a bus address 1..N, or 0 for every drive.
     void SetQuickStop(int drive, bool on);           // quick stop from outside (byte 33 bit 0x80)
+    // Quick stop under the PC's control (byte 33 bit 0x40), as the service password starts
+    // it: a logged-in session gets level 4. Off clears the bit.
+    void SetQuickStopFromPc(int drive, bool on);
+    void SetStatusBit(int drive, int bit, bool on);  // status word bit 0..15 held on
     void SetErrorBit(int drive, int bit, bool on);   // error word bit 0..15
     void SetWarningBit(int drive, int bit, bool on); // warning word bit 0..15
     void SetSilent(bool on);                         // read requests and answer nothing

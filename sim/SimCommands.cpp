@@ -194,12 +194,12 @@ void OnQuickStop(CSimRequest& req) {
     if (req.m_abData.size() != 1) return Fail(req, kErrBlock);
     switch (req.m_abData[0]) {
     case 1:
-        if (d.m_nQuickStop == 0) d.SetQuickStop(0x40, true);
+        if (d.m_nQuickStop == 0) d.SetQuickStop(CSimDrive::kQuickStopPc, true);
         break;
     case 2:
         // Ending a quick stop hands the axis back: only at the highest level.
         if (d.m_nLevel < 4) return Fail(req, kErrLevel);
-        d.SetQuickStop(0xC0, false);
+        d.SetQuickStop(CSimDrive::kQuickStopPc | CSimDrive::kQuickStopOutside, false);
         break;
     default:
         return Fail(req, kErrRange);
@@ -271,8 +271,7 @@ void OnServicePassword(CSimRequest& req) {
     CSimDrive& d = req.m_drive;
     std::string password(req.m_abData.begin(), req.m_abData.end());
     if (password != d.m_astrPassword[5]) return Fail(req, kErrPassword);
-    d.m_nLevel = std::max(d.m_nLevel, 4);
-    d.SetQuickStop(0x40, true);
+    d.QuickStopFromPc(true);
 }
 
 // Sorted by code. Levels: 1 = logged in at all; writes of parameters need 3 or 4.

@@ -108,7 +108,7 @@ uint16_t CSimDrive::StatusWord() const {
     if (m_axis.IsSingleStep()) w |= 0x2000;
     if (m_axis.IsPaused()) w |= 0x4000;
     w |= 0x8000; // the simulated drive knows its reference from power-on
-    return w;
+    return uint16_t(w | m_nForcedStatus);
 }
 
 void CSimDrive::StatusBlock(CIntelHex& out, bool extended) const {
@@ -147,6 +147,11 @@ void CSimDrive::SetQuickStop(uint8_t bits, bool on) {
     if (!before && m_nQuickStop) m_axis.QuickStop();
 }
 
+void CSimDrive::QuickStopFromPc(bool on) {
+    if (on && m_nLevel > 0) m_nLevel = std::max(m_nLevel, 4);
+    SetQuickStop(kQuickStopPc, on);
+}
+
 void CSimDrive::SetErrorBit(int bit, bool on) {
     if (bit < 0 || bit > 15) return;
     uint16_t mask = uint16_t(1u << bit);
@@ -158,6 +163,12 @@ void CSimDrive::SetWarningBit(int bit, bool on) {
     if (bit < 0 || bit > 15) return;
     uint16_t mask = uint16_t(1u << bit);
     m_nWarnings = on ? uint16_t(m_nWarnings | mask) : uint16_t(m_nWarnings & ~mask);
+}
+
+void CSimDrive::SetStatusBit(int bit, bool on) {
+    if (bit < 0 || bit > 15) return;
+    uint16_t mask = uint16_t(1u << bit);
+    m_nForcedStatus = on ? uint16_t(m_nForcedStatus | mask) : uint16_t(m_nForcedStatus & ~mask);
 }
 
 void CSimDrive::RawStep(int arg) {

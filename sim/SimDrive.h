@@ -49,9 +49,17 @@ public:
     uint16_t WarningWord() const { return m_nWarnings; }
     void StatusBlock(CIntelHex& out, bool extended) const;
 
+    static constexpr uint8_t kQuickStopPc = 0x40;      // byte 33: under the PC's control
+    static constexpr uint8_t kQuickStopOutside = 0x80; // byte 33: from outside
     void SetQuickStop(uint8_t bits, bool on);
+    // The quick stop under the PC's control (the service password): the drive grants the
+    // highest level to a session, so the operator can end it again. Off clears its bit.
+    void QuickStopFromPc(bool on);
     void SetErrorBit(int bit, bool on);
     void SetWarningBit(int bit, bool on);
+    // A status word bit held on from outside (a limit switch, a fieldbus, homing running), on
+    // top of the bits the drive derives from its axis; off gives the bit back to the axis.
+    void SetStatusBit(int bit, bool on);
 
     // Factory defaults of a group (block codes as the factory reset names them).
     void ResetAll();
@@ -76,6 +84,7 @@ public:
     CSimAxis m_axis;
     uint16_t m_nErrors = 0;
     uint16_t m_nWarnings = 0;
+    uint16_t m_nForcedStatus = 0; // status bits held on from outside
     uint8_t m_nQuickStop = 0; // byte 33 of the status block: 0x40 from the PC, 0x80 from outside
     double m_dMinutes = 0;    // operating time
     Clock::time_point m_tLast;

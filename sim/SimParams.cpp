@@ -48,7 +48,7 @@ constexpr CSimParam kSystem[] = {
     {"Anwendermenge", 1, 1, 65000},
     {"Antriebsmenge", 1, 1, 65000},
     {"Einheit0", 'n', 0, 255},
-    {"Einheit1", 'R', 0, 255},
+    {"Einheit1", 'M', 0, 255}, // 1 Umdrehung = 1 Motorumdrehung
     {"Einheit2", 'm', 0, 255},
     {"Einheit3", 0, 0, 255},
     {"Einheit4", 0, 0, 255},

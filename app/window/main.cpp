@@ -142,6 +142,37 @@ int main(int argc, char** argv) {
                 if (dlg.isVisible()) QApplication::quit();
             });
         }
+        // The demo's drive takes the simulator's scenario commands from standard input.
+        std::unique_ptr<QSocketNotifier> commands;
+        std::string typed;
+        if (sim) {
+            // In the background of a shell a read from the terminal fails instead of
+            // stopping the program.
+            std::signal(SIGTTIN, SIG_IGN);
+            commands = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+            QObject::connect(commands.get(), &QSocketNotifier::activated, &dlg, [&] {
+                char buf[512];
+                ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+                if (n <= 0) {
+                    commands->setEnabled(false); // end of input: the window goes on
+                    return;
+                }
+                typed.append(buf, size_t(n));
+                for (size_t eol; (eol = typed.find('\n')) != std::string::npos;) {
+                    std::string line = typed.substr(0, eol);
+                    typed.erase(0, eol + 1);
+                    bool quit = false;
+                    std::string answer = sim->Command(line, &quit);
+                    if (!answer.empty()) std::printf("%s\n", answer.c_str());
+                    std::fflush(stdout);
+                    if (quit) {
+                        QApplication::closeAllWindows();
+                        if (dlg.isVisible()) QApplication::quit();
+                    }
+                }
+                if (typed.size() > 1000) typed.clear(); // no line that long is a command
+            });
+        }
         dlg.show();
         code = QApplication::exec();
     }

@@ -316,8 +316,8 @@ TEST_F(BatchTest, CompareSaysWhetherTheFileWouldChangeTheDrive) {
          "System/EndschalterLinks: file=-5000 drive=0\n"
          "System/EndschalterRechts: file=7000 drive=0\n"
          "System/ReferenzOffset: file=123 drive=0\n"
-         "System/Umrechnung: file=3,Resolverincrement,10,Umdrehung "
-         "drive=1,Resolverincrement,1,Umdrehung\n"},
+         "System/Umrechnung: file=3,Motorumdrehung,10,Umdrehung "
+         "drive=1,Motorumdrehung,1,Umdrehung\n"},
         {"level 3 loads neither System nor the bus",
          "--compare " + fromA + " -o3 -p drei " + b->Pty(), 0, ""},
         {"no such file", "--compare " + File("fehlt.mkd") + " -o4 -p vier " + b->Pty(), 300, "",

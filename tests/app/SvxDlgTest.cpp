@@ -22,12 +22,16 @@
 #include "QtTestApp.h"
 #include "app/ControlsWidget.h"
 #include "app/MenuTable.h"
+#include "app/SmallDlg.h"
 #include "app/SvxDlg.h"
 #include "app/UiHostDialog.h"
 #include "config/ChangePassDlg.h"
 #include "config/EnterPassDlg.h"
 #include "drivelink/PageMainView.h"
+#include "pages/PageStatusView.h"
+#include "pages/SchnellstoppDlg.h"
 #include "sim/SimBus.h"
+#include "support/ScriptedPerson.h"
 
 #include <QFileDialog>
 #include <QTimer>
@@ -157,6 +161,74 @@ TEST_F(SvxDlgTest, EveryLevelTabAndMenuEntryAgainstTheVirtualDrive) {
     }
     EXPECT_GT(answered, 0);
     sim.Stop();
+}
+
+// The Status tab online against the virtual drive: live values, the monitor that goes on
+// updating while the main window shows another page, and the quick-stop window that the
+// drive's own commands open and close.
+TEST_F(SvxDlgTest, StatusTabMonitorAndQuickStopAgainstTheVirtualDrive) {
+    CSimBus sim;
+    std::string error;
+    ASSERT_TRUE(sim.Start(&error)) << error;
+    m_app.Setup().SetPort(sim.PtyPath());
+    m_app.Link().SetPortName(sim.PtyPath());
+    {
+        CSvxDlg dlg(m_app, m_ui);
+        dlg.show();
+        auto* setup = qobject_cast<CPageMainView*>(dlg.PageWindow());
+        ASSERT_TRUE(setup);
+        setup->Radio(1)->click();
+        ASSERT_EQ(m_app.Dlg().GetAccessLevel(), 1);
+        dlg.Tabs()->setCurrentIndex(1);
+        auto* status = qobject_cast<PageStatusView*>(dlg.PageWindow());
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return status->Panel()->Value(kZwischenkreis)->text() == "565"; }, 5000));
+
+        status->Anzeigen()->click();
+        auto* monitor = dlg.findChild<PageShowStatusView*>();
+        ASSERT_TRUE(monitor);
+        EXPECT_EQ(monitor->window()->windowTitle(), "Status");
+        // Both show the values in the System page's units.
+        EXPECT_EQ(monitor->Panel()->Unit(kMoment)->text(), status->Panel()->Unit(kMoment)->text());
+        dlg.Tabs()->setCurrentIndex(2);
+        ASSERT_FALSE(qobject_cast<PageStatusView*>(dlg.PageWindow()));
+        sim.Command("statusbit 4 on"); // "Endschalter rechts"
+        CIndicator* limit = monitor->Panel()->Lamp(4);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return limit->isEnabled() && limit->State(); }, 5000));
+
+        sim.Command("quickstop on");
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto* w = dlg.findChild<SchnellstoppDlg*>();
+                return w && w->isVisible();
+            },
+            5000));
+        sim.Command("quickstop off");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.findChild<SchnellstoppDlg*>(); }, 5000));
+        monitor->window()->close();
+        dlg.close();
+    }
+    sim.Stop();
+}
+
+// The update-time dialog takes 50 to 1000 ms; anything else is refused and it stays open.
+TEST(StatusOptionen, RefusesAnUpdateTimeOutside50To1000) {
+    svxtest::CScriptedPerson ui;
+    CStatusOptionen dlg(600, &ui);
+    EXPECT_EQ(dlg.Field()->text(), "600");
+    for (const char* bad : {"40", "1200", "schnell"}) {
+        dlg.Field()->setText(bad);
+        dlg.accept();
+        EXPECT_NE(dlg.result(), QDialog::Accepted) << bad;
+        EXPECT_EQ(dlg.Period(), 600u);
+    }
+    ASSERT_EQ(ui.m_asMessages.size(), 3u);
+    EXPECT_EQ(ui.m_asMessages[0], "Geben Sie bitte eine ganze Zahl zwischen 50 und 1000 ein.");
+    dlg.Field()->setText("50");
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.Period(), 50u);
 }
 
 // A long status text shows its beginning, the whole text as tooltip; a large page makes the

@@ -193,12 +193,14 @@ TEST_F(SvxMainTest, ARefusalOfTheUsersActionOutlivesTheNextPoll) {
     const std::string refusal = "Zugriffsebene zu niedrig";
     std::vector<uint8_t> error = {0x00, 0x03};
     error.insert(error.end(), refusal.begin(), refusal.end());
+    // The plain status poll's reply is the 24-byte status block.
+    const std::string block = ReplyLine(0, 0, std::vector<uint8_t>(24));
     auto poll = [&] {
         Dlg().OnPollReady();
         ASSERT_TRUE(Dlg().OnTimer());
     };
 
-    port->replies = {ReplyLine(0xFFFF, 0, error), ReplyLine(0, 0), ReplyLine(0, 0)};
+    port->replies = {ReplyLine(0xFFFF, 0, error), block, block};
     EXPECT_FALSE(m_app.Link().SendCommand(nullptr, 0x24)); // the user's action
     poll();
     poll();
@@ -207,7 +209,7 @@ TEST_F(SvxMainTest, ARefusalOfTheUsersActionOutlivesTheNextPoll) {
     EXPECT_TRUE(m_view.m_bOnline);
 
     Dlg().UserAction();
-    port->replies = {ReplyLine(0, 0)};
+    port->replies = {block};
     poll();
     EXPECT_EQ(m_view.m_strStatus, "");
     EXPECT_FALSE(m_view.m_bError);
@@ -216,7 +218,7 @@ TEST_F(SvxMainTest, ARefusalOfTheUsersActionOutlivesTheNextPoll) {
     EXPECT_FALSE(m_app.Link().SendCommand(nullptr, 0x24));
     poll(); // the drive has gone silent: that is news
     EXPECT_EQ(m_view.m_strStatus, "Keine Kommunikation mit dem Antrieb möglich!");
-    port->replies = {ReplyLine(0, 0)};
+    port->replies = {block};
     poll();
     EXPECT_EQ(m_view.m_strStatus, "");
     Dlg().SetAccessLevel(0);

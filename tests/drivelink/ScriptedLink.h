@@ -87,6 +87,7 @@ public:
     std::vector<std::string> events; // what the status line was told, in order
     uint32_t nOptions = 0, nFeatures = 0, nHardware = 0;
     int nLevel = 0;
+    uint32_t nDriveState = 0;
     CScriptUi ui;
 
     void ShowError(int number, const std::string* text) override {
@@ -99,6 +100,8 @@ public:
     void SetOnline(bool online) override { events.push_back(online ? "online" : "offline"); }
     bool HasWindow() const override { return true; }
     int GetAccessLevel() const override { return nLevel; }
+    void SetAccessLevel(int level) override { nLevel = level; }
+    void SetDriveState(uint32_t word) override { nDriveState = word; }
     uint32_t GetOptions() const override { return nOptions; }
     uint32_t GetFeatures() const override { return nFeatures; }
     uint32_t GetHardware() const override { return nHardware; }

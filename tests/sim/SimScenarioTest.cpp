@@ -210,6 +210,18 @@ TEST(SimScenario, CommandsChangeTheStatusBlock) {
     bus.Command("quickstop on 2");
     EXPECT_EQ(Status(bus, 2).quickStop, 0x80);
     EXPECT_EQ(bus.StatusWord(1) & 0x0080, 0);
+    bus.Command("quickstop off 2");
+    // Status bits without a cause in the axis, held from outside; the PC's quick stop grants
+    // the session level 4, so the operator can end it.
+    EXPECT_EQ(bus.Command("statusbit 4 on 2"), "status bit 4 on");
+    EXPECT_EQ(Status(bus, 2).status & 0x0010, 0x0010);
+    bus.Command("statusbit 4 off 2");
+    EXPECT_EQ(Status(bus, 2).status & 0x0010, 0);
+    EXPECT_EQ(bus.Command("quickstop pc on 2"), "quick stop (pc) on");
+    EXPECT_EQ(Status(bus, 2).quickStop, 0x40);
+    EXPECT_NE(bus.Command("status 2").find("level 4"), std::string::npos);
+    bus.Command("quickstop pc off 2");
+    EXPECT_EQ(Status(bus, 2).quickStop, 0);
 
     bus.Command("silent on");
     EXPECT_EQ(bus.Exchange(Request(0x1000, 2)), "");
@@ -222,8 +234,8 @@ TEST(SimScenario, CommandsChangeTheStatusBlock) {
     bus.Command("garbage off");
     EXPECT_EQ(Status(bus, 2).count, 34);
 
-    for (const char* bad : {"", "error", "error 16 on", "error 3 maybe", "quickstop on 4", "silent",
-                            "frobnicate", "status 9"})
+    for (const char* bad : {"", "error", "error 16 on", "error 3 maybe", "quickstop on 4",
+                            "quickstop pc", "statusbit 16 on", "silent", "frobnicate", "status 9"})
         EXPECT_NO_THROW(bus.Command(bad)) << bad;
     EXPECT_NE(bus.Command("error 16 on").find("unknown"), std::string::npos);
     bool quit = false;

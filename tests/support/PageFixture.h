@@ -34,7 +34,16 @@ public:
         return monitor != m_nMissingMonitor;
     }
 
+    // Pop-up windows: opened, raised and closed, in order ("open", "raise", "close").
+    bool OpenPopup(CPageSvx&) override {
+        m_asPopups.push_back("open");
+        return true;
+    }
+    void RaisePopup(CPageSvx&) override { m_asPopups.push_back("raise"); }
+    void ClosePopup(CPageSvx&) override { m_asPopups.push_back("close"); }
+
     CTestUi m_ui;
+    std::vector<std::string> m_asPopups;
     CSvxConnection m_conn;
     CDriveContext m_context;
     bool m_bModified = false;

@@ -61,6 +61,10 @@ public:
     std::deque<std::string> m_files;
     std::vector<std::string> m_asFilters;
 
+    // The update-time dialog: the periods it opened with; the answer (0 = cancelled).
+    std::vector<uint32_t> m_anUpdateTimes;
+    uint32_t m_nUpdateTime = 0;
+
     int m_nKeepAlive = 0;
     std::function<void()> m_fnKeepAlive; // what the window does while the port waits
     int m_nWaits = 0;
@@ -119,6 +123,12 @@ public:
         if (m_reglerAnswers.empty()) return false;
         std::tie(lage, rampen) = m_reglerAnswers.front();
         m_reglerAnswers.pop_front();
+        return true;
+    }
+    bool AskUpdateTime(uint32_t& period) override {
+        m_anUpdateTimes.push_back(period);
+        if (m_nUpdateTime == 0) return false;
+        period = m_nUpdateTime;
         return true;
     }
     void BeginWait() override { ++m_nWaits; }
