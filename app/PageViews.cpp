@@ -2,8 +2,12 @@
 
 #include "drivelink/PageMainView.h"
 #include "drivelink/PolledPageSvx.h"
+#include "pages/PageFahrdaten.h"
+#include "pages/PageFahrdatenView.h"
 #include "pages/PageHard.h"
 #include "pages/PageHardView.h"
+#include "pages/PageReferenz.h"
+#include "pages/PageReferenzView.h"
 #include "pages/PageSystem.h"
 #include "pages/PageSystemView.h"
 
@@ -45,6 +49,8 @@ constexpr SViewEntry kViews[] = {
     {kPageSetup, Make<CPageMain, CPageMainView>},
     {kPageService, Make<CPageHard, PageHardView>},
     {kPageSystem, Make<CPageSystem, PageSystemView>},
+    {kPageFahrdaten, Make<CPageFahrdaten, PageFahrdatenView>},
+    {kPageReferenz, Make<CPageReferenz, PageReferenzView>},
 };
 
 struct SMonitorViewEntry {

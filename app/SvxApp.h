@@ -83,7 +83,7 @@ public:
 private:
     int BatchJob(bool& loggedIn, std::string& why);
     bool IoBusRequest(int flag);
-    void ErrorBox(bool failed, unsigned id);
+    void MotionDone(bool ok);
     void OnStop();
     void OnStart();
     void OnStepOn();

@@ -79,4 +79,14 @@ public:
     // Runs a command of the main window (a menu id) once the current event is done, as a
     // click on its entry would; nothing without a window.
     virtual void PostCommand(unsigned id) { (void)id; }
+
+    // The drive state word of the last status block (single-step and motion bits).
+    virtual uint32_t GetDriveState() const { return 0; }
+    // The motion records page names the record "Star&t #%d" starts.
+    virtual void SetStartRecord(int n) { (void)n; }
+    // A motion command went out: the status is polled at once, not at the next tick.
+    virtual void PollNow() {}
+    // The error box of a failed command: the last error the status field showed, else
+    // string `id`, with the stop icon. Nothing when `failed` is false or nobody can be asked.
+    void ShowErrorBox(bool failed, unsigned id);
 };

@@ -32,11 +32,6 @@ public:
     CPageRegler() : CPendingPage(200) {}
 };
 
-class CPageFahrdaten : public CPendingPage {
-public:
-    CPageFahrdaten() : CPendingPage(201) {}
-};
-
 // Bus-IO module page: while the fieldbus kind is "sV-Bus" (hardware bit 0x40).
 class CPageBusIO : public CPendingPage {
 public:
@@ -70,11 +65,6 @@ public:
 
 protected:
     bool Has() const override;
-};
-
-class CPageReferenz : public CPendingPage {
-public:
-    CPageReferenz() : CPendingPage(203) {}
 };
 
 class CPageTrace : public CPendingPage {

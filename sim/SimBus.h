@@ -4,6 +4,8 @@
 // class; the pendravisor-sim executable is a thin shell around it.
 #pragma once
 
+#include "platform/Clock.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +31,8 @@ struct CSimOptions {
     std::string m_strProfibusSocket; // Unix socket path of the Profibus segment; empty = none
     std::string m_strLink;           // symlink made to point at the pseudo-terminal; empty = none
     int m_nStoreDelay_ms = 1500;     // how long "store in drive" (0x1007) takes
+    // The drives' time (their axes move on it); null = the system's. Tests pass their own.
+    const svx::CClock* m_pClock = nullptr;
 };
 
 class CSimBusImpl;

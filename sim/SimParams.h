@@ -9,16 +9,34 @@
 class CIntelHex;
 
 enum ESimGroup {
-    kGroupHard,   // hardware data (codes 2, 8, 0x23)
-    kGroupBus,    // fieldbus settings (code 9)
-    kGroupSystem, // axis settings (code 5)
-    kGroupRecord, // one motion record (codes 0x100..0x163)
+    kGroupHard,     // hardware data (codes 2, 8, 0x23)
+    kGroupBus,      // fieldbus settings (code 9)
+    kGroupSystem,   // axis settings (code 5)
+    kGroupRecord,   // one motion record (codes 0x100..0x163)
+    kGroupReferenz, // homing set (code 6)
     kGroupCount
 };
 
 enum ESimType { kU8, kI8, kU16, kI16, kU32, kI32 };
 
 // One value of a group: its state-file key, factory default and the range a write must keep.
+// Places of the homing set and of the axis settings the homing uses.
+enum ESimReferenz {
+    kRefMaximalDrehzahl,
+    kRefMaximalMoment,
+    kRefResolverlage,
+    kRefStart,
+    kRefArt,
+    kRefStartPosition
+};
+enum ESimSystem {
+    kSysReferenzOffset,
+    kSysEndschalterLinks,
+    kSysEndschalterRechts,
+    kSysRichtung,
+    kSysAchse
+};
+
 struct CSimParam {
     const char* m_pszName;
     int32_t m_nDefault;
@@ -45,7 +63,7 @@ int SimGroupSize(ESimGroup group);
 std::vector<int32_t> SimGroupDefaults(ESimGroup group);
 std::vector<int32_t> SimGroupLimits(ESimGroup group, bool maximum);
 
-// Wire layouts by block code (2, 8, 0x23, 9, 5, 0x100 for a motion record); nullptr if none.
+// Wire layouts by block code (2, 8, 0x23, 9, 5, 6, 0x100 for a motion record); nullptr if none.
 const CSimLayout* SimLayout(uint16_t blockCode);
 
 int SimLayoutSize(const CSimLayout& layout, uint32_t options);
