@@ -10,22 +10,6 @@ namespace {
 constexpr double kIncPerRpm = 4096.0 / 60.0;
 constexpr double kQuickStopDecel_rpm_s = 50000.0;
 
-// Memory order of a motion record.
-enum {
-    kSollwert,
-    kWartezeit,
-    kMoment,
-    kDrehzahl,
-    kFolgesatz,
-    kReglerart,
-    kRichtung,
-    kBremse,
-    kVerzoegerung,
-    kBeschleunigung,
-    kBRampe,
-    kVRampe,
-};
-
 double Rate(int32_t value_rpm_s) {
     // A ramp of 0 would never move; the drive then uses its default ramp.
     return (value_rpm_s > 0 ? value_rpm_s : 1000) * kIncPerRpm;
@@ -295,18 +279,18 @@ void CSimAxis::Start(int record) {
 
 void CSimAxis::Stop() {
     m_nPending = -1;
-    if (m_ePhase != kMove || m_eJob == kJobStop) {
-        if (m_ePhase != kMove) {
-            m_ePhase = kIdle;
-            m_bRecordActive = false;
-            m_eJob = kJobNone;
-        }
+    if (m_ePhase == kMove && m_eJob == kJobStop) return; // braking already
+    // A stopped homing leaves the axis without its reference.
+    if (m_ePhase == kMove && m_dSpeed != 0) {
+        m_eJob = kJobStop;
+        m_bReached = false;
+        PlanBrake(m_dBrakeRate, m_eBrakeShape);
         return;
     }
-    // A stopped homing leaves the axis without its reference.
-    m_eJob = kJobStop;
-    m_bReached = false;
-    PlanBrake(m_dBrakeRate, m_eBrakeShape);
+    if (m_ePhase == kMove) m_bReached = false;
+    m_ePhase = kIdle;
+    m_bRecordActive = false;
+    m_eJob = kJobNone;
 }
 
 void CSimAxis::QuickStop() {

@@ -11,6 +11,21 @@ class CSimAxis {
 public:
     static constexpr int kRecordValues = 14; // values of one motion record in memory order
     static constexpr int kRecords = 100;
+    // The places of a motion record's values.
+    enum ERecordValue {
+        kSollwert,
+        kWartezeit,
+        kMoment,
+        kDrehzahl,
+        kFolgesatz,
+        kReglerart,
+        kRichtung,
+        kBremse,
+        kVerzoegerung,
+        kBeschleunigung,
+        kBRampe,
+        kVRampe,
+    };
 
     // A homing run: search at `speed_rpm` (the sign is the direction) over `search_inc`
     // increments to the reference point, which then reads `reference_inc`; afterwards, with

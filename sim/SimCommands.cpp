@@ -174,7 +174,7 @@ void OnStart(CSimRequest& req) {
     if (!d.m_axis.IsReferenced()) {
         // Homing first, then the record; an absolute target needs the reference.
         if (d.HomesBeforeStart()) return d.StartHoming(record) ? void() : Fail(req, kErrMotion);
-        const int32_t mode = d.Record(record)[5];
+        const int32_t mode = d.Record(record)[CSimAxis::kReglerart];
         if (mode == 3 || mode == 5) return Fail(req, kErrMotion);
     }
     d.m_axis.Start(record);
