@@ -88,11 +88,16 @@ PageFahrdatenView::PageFahrdatenView(CPageFahrdaten& page, QWidget* parent)
     m_pModes = new QButtonGroup(this);
     auto* modeBox = new QGroupBox(QStringLiteral("Reglerart"));
     auto* modeGrid = new QGridLayout(modeBox);
-    for (int art = 0; art < kArtCount; ++art) {
+    // The times on the left, the positions on the right.
+    for (int art = 0, times = 0, positions = 0; art < kArtCount; ++art) {
         auto* radio = new QRadioButton(QString::fromUtf8(kModes[art].caption));
         m_pModes->addButton(radio, art);
-        modeGrid->addWidget(radio, art % 4, art / 4);
+        if (IsPositionMode(art))
+            modeGrid->addWidget(radio, positions++, 1);
+        else
+            modeGrid->addWidget(radio, times++, 0);
     }
+    modeGrid->setRowStretch(4, 1);
     m_pRichtung = new QButtonGroup(this);
     auto* positiv = new QRadioButton(QStringLiteral("Positiv"));
     auto* negativ = new QRadioButton(QStringLiteral("Negativ"));

@@ -181,6 +181,7 @@ TEST(MotionMenu, StartsTheRecordThePageShows) {
     app.Link().SetBusAddress(1);
     ASSERT_TRUE(app.Link().Open(3, ""));
     ASSERT_TRUE(app.RefreshFromDrive(false, 3));
+    EXPECT_EQ(app.Dlg().StatusText(), "Fahrdatensatz 99"); // the read showed its progress
     app.Dlg().SetAccessLevel(3);
 
     auto* page = dynamic_cast<CPageFahrdaten*>(app.Pages()[CSvxApp::kPageFahrdaten]);
