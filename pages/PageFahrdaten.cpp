@@ -151,10 +151,11 @@ int CPageFahrdaten::OnInitPage(int index) {
 }
 
 void CPageFahrdaten::OnShowPage() {
-    // The check box follows the drive, as far as it can be asked now.
+    // The check box follows the drive, as far as it can be asked now. A tab chosen while the
+    // status poll waits for its reply takes what that poll will have said.
     CSvxConnection* link = Link();
-    const bool polled = GetLevel() > 0 && link && link->PollStatus();
-    m_bSingleStep = polled && (m_pDlg->GetDriveState() & kStepOn) != 0;
+    const bool known = GetLevel() > 0 && link && (link->IsBusy() || link->PollStatus());
+    m_bSingleStep = known && (m_pDlg->GetDriveState() & kStepOn) != 0;
     FollowMenu();
     Show();
 }

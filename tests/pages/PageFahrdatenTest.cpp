@@ -300,6 +300,15 @@ TEST_F(PageFahrdaten, StartStopAndSingleStepByTheirConditions) {
     EXPECT_TRUE(page.OnEinzelschritt(true));
     EXPECT_EQ(drive->m_aWritten[0x1008], Bytes{1});
     EXPECT_TRUE(page.SingleStep());
+
+    // Opened, the check box shows the drive's single-step bit as the status poll brought it.
+    for (const auto& [state, level, on] :
+         {std::tuple{0x2000u, 2, true}, {0x0004u, 2, false}, {0x2000u, 0, false}}) {
+        host.nDriveState = state;
+        host.nLevel = level;
+        page.OnShowPage();
+        EXPECT_EQ(page.SingleStep(), on) << state << " " << level;
+    }
 }
 
 TEST_F(PageFahrdaten, ActualPositionBecomesTheTarget) {

@@ -129,6 +129,10 @@ TEST_F(PageReferenzTest, ButtonsAndTheirConditions) {
 TEST_F(PageReferenzTest, FileSectionLoadedFromLevel4) {
     const fs::path dir = fs::temp_directory_path() / ("referenz-" + std::to_string(::getpid()));
     fs::create_directories(dir);
+    struct SRemove {
+        fs::path dir;
+        ~SRemove() { fs::remove_all(dir); }
+    } remove{dir}; // also when an assertion ends the test early
     const std::string path = (dir / "antrieb.mkd").string();
     CConfig config;
     config.SetHost(&host);
@@ -154,7 +158,6 @@ TEST_F(PageReferenzTest, FileSectionLoadedFromLevel4) {
     EXPECT_EQ(page.Active()[kRefStartPosition], 0); // missing: the default
     EXPECT_EQ(page.Active()[kRefMaximalDrehzahl], -800);
     EXPECT_EQ(drive->m_aWritten[6].size(), 9u);
-    fs::remove_all(dir);
 }
 
 } // namespace
