@@ -51,26 +51,39 @@ bool CSvxApp::OnCommand(unsigned id) {
     }
 }
 
+// A motion command that went out has the status polled at once, so the window shows the
+// drive's answer to it; one that failed says why.
+void CSvxApp::MotionDone(bool ok) {
+    if (ok) m_dlg.PollNow();
+    m_dlg.ShowErrorBox(!ok, 210);
+}
+
 void CSvxApp::OnStop() {
-    ErrorBox(!Link().StopMotion(), 210);
+    MotionDone(Link().StopMotion());
 }
 
 void CSvxApp::OnStart() {
     if (m_dlg.GetAccessLevel() < 2) return;
     // The motion records page names the record; until it says otherwise record 0.
-    ErrorBox(!Link().StartMotion(m_dlg.StartRecord()), 210);
+    MotionDone(Link().StartMotion(m_dlg.StartRecord()));
 }
 
 void CSvxApp::OnStepOn() {
-    if (m_dlg.GetAccessLevel() >= 2) Link().SingleStep(true);
+    if (m_dlg.GetAccessLevel() < 2) return;
+    Link().SingleStep(true);
+    m_dlg.PollNow();
 }
 
 void CSvxApp::OnStepOff() {
-    if (m_dlg.GetAccessLevel() >= 2) Link().SingleStep(false);
+    if (m_dlg.GetAccessLevel() < 2) return;
+    Link().SingleStep(false);
+    m_dlg.PollNow();
 }
 
 void CSvxApp::OnStepNext() {
-    if (m_dlg.GetAccessLevel() >= 2) Link().StepNext();
+    if (m_dlg.GetAccessLevel() < 2) return;
+    Link().StepNext();
+    m_dlg.PollNow();
 }
 
 void CSvxApp::OnToggleIO() {
@@ -105,6 +118,8 @@ void CSvxApp::OnClipboard(unsigned id) {
         page->CanDelete(1);
     else
         page->CanOptions(1);
+    // A copy may make a paste possible, a paste may end one.
+    m_dlg.UpdateClipboardMenu();
 }
 
 void CSvxApp::OnSaveCommand() {

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QStyleOptionFrame>
 
+#include <utility>
+
 CIndicator::CIndicator(QWidget* parent, const QString& text) : QWidget(parent), m_strText(text) {
     // The size hint is the least size: the lamp and its whole text.
 }
@@ -62,6 +64,25 @@ void CMyEdit::SetBkColor(const QColor& color) {
     setPalette(pal);
 }
 
+CSvxSliderCtrl::CSvxSliderCtrl(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+    // An action of the person is announced before the value follows it.
+    connect(this, &QAbstractSlider::actionTriggered, this, [this] { m_bMoved = true; });
+    connect(this, &QAbstractSlider::valueChanged, this, [this] {
+        if (std::exchange(m_bMoved, false)) Update(1);
+    });
+}
+
+void CSvxSliderCtrl::sliderChange(SliderChange change) {
+    // A new range may move the value: that is no choice of the person's.
+    if (change == SliderRangeChange) m_bMoved = false;
+    QSlider::sliderChange(change);
+}
+
+void CSvxSliderCtrl::MoveTo(int32_t value) {
+    m_bMoved = false;
+    setValue(value);
+}
+
 void CSvxSliderCtrl::Bind(int32_t* value, double scale, QLineEdit* text, Formatter formatter) {
     m_pValue = value;
     m_dScale = scale;
@@ -71,6 +92,7 @@ void CSvxSliderCtrl::Bind(int32_t* value, double scale, QLineEdit* text, Formatt
 
 void CSvxSliderCtrl::Update(int flag) {
     if (!m_pValue) return;
+    m_bMoved = false;
     if (flag == 1)
         *m_pValue = value();
     else

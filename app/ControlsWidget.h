@@ -49,19 +49,27 @@ public:
     void SetBkColor(const QColor& color);
 };
 
-// A slider bound to a 32-bit value, a scale, a text field and a formatter.
+// A slider bound to a 32-bit value, a scale, a text field and a formatter. When the person
+// moves it (mouse, keys, wheel) it writes its value and the text itself.
 class CSvxSliderCtrl : public QSlider {
     Q_OBJECT
 public:
     using Formatter = std::function<std::string(int32_t value, double scale)>;
-    explicit CSvxSliderCtrl(QWidget* parent = nullptr) : QSlider(Qt::Horizontal, parent) {}
+    explicit CSvxSliderCtrl(QWidget* parent = nullptr);
     void Bind(int32_t* value, double scale, QLineEdit* text, Formatter formatter);
     // flag 1: slider position -> value; flag 0: value -> slider position. Then the text.
     void Update(int flag);
+    // Shows `value` on the slider alone: the bound value and the text stay (the person is
+    // typing the text).
+    void MoveTo(int32_t value);
+
+protected:
+    void sliderChange(SliderChange change) override;
 
 private:
     int32_t* m_pValue = nullptr;
     double m_dScale = 1.0;
     QLineEdit* m_pText = nullptr;
     Formatter m_fnFormat;
+    bool m_bMoved = false; // the person's action changes the value next
 };

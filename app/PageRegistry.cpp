@@ -3,9 +3,11 @@
 #include "app/SvxMain.h"
 #include "download/PageBusDL.h"
 #include "drivelink/PageMain.h"
+#include "pages/PageFahrdaten.h"
 #include "pages/PageHard.h"
 #include "pages/PageRegler.h"
 #include "pages/PageStatus.h"
+#include "pages/PageReferenz.h"
 #include "pages/PageSystem.h"
 #include "pages/PendingPages.h"
 
@@ -26,7 +28,7 @@ constexpr SPageEntry kPages[] = {
     {kPageService, 198, R::Service, Page<CPageHard>},
     {kPageSystem, 199, R::System, Page<CPageSystem>},
     {kPageRegler, 200, R::Regler, Page<CPageRegler>},
-    {kPageFahrdaten, 201, R::None, Page<CPageFahrdaten>},
+    {kPageFahrdaten, 201, R::Fahrdaten, Page<CPageFahrdaten>},
     {kPageBusIO, 222, R::None, Page<CPageBusIO>},
     {kPageBusDL, 222, R::Download, Page<CPageBusDL>},
     {kPageIOBox, 202, R::None, Page<CPageIOBox>},

@@ -4,12 +4,16 @@
 #include "download/PageBusDLView.h"
 #include "drivelink/PageMainView.h"
 #include "drivelink/PolledPageSvx.h"
+#include "pages/PageFahrdaten.h"
+#include "pages/PageFahrdatenView.h"
 #include "pages/PageHard.h"
 #include "pages/PageHardView.h"
 #include "pages/PageRegler.h"
 #include "pages/PageReglerView.h"
 #include "pages/PageStatus.h"
 #include "pages/PageStatusView.h"
+#include "pages/PageReferenz.h"
+#include "pages/PageReferenzView.h"
 #include "pages/PageSystem.h"
 #include "pages/PageSystemView.h"
 #include "pages/Schnellstopp.h"
@@ -54,6 +58,8 @@ constexpr SViewEntry kViews[] = {
     {kPageSystem, Make<CPageSystem, PageSystemView>},
     {kPageRegler, Make<CPageRegler, PageReglerView>},
     {kPageBusDL, Make<CPageBusDL, PageBusDLView>},
+    {kPageFahrdaten, Make<CPageFahrdaten, PageFahrdatenView>},
+    {kPageReferenz, Make<CPageReferenz, PageReferenzView>},
 };
 
 struct SMonitorViewEntry {

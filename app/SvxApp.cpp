@@ -158,13 +158,6 @@ bool CSvxApp::AfterLoad() {
     return true;
 }
 
-void CSvxApp::ErrorBox(bool failed, unsigned id) {
-    if (!failed || !m_dlg.Ui()) return;
-    std::string text = m_dlg.LastErrorText();
-    if (text.empty()) text = svx::LoadString(id);
-    m_dlg.Ui()->MessageBox(text, EMsgIcon::Stop);
-}
-
 // --- monitors --------------------------------------------------------------------------
 
 void CSvxApp::CreateMonitors(CMonitorWindows* windows) {

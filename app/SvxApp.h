@@ -96,7 +96,7 @@ private:
     int BatchJob(bool& loggedIn, std::string& why);
     int CompareJob(const std::string& quotedFile, std::string& why);
     bool IoBusRequest(int flag);
-    void ErrorBox(bool failed, unsigned id);
+    void MotionDone(bool ok);
     void OnStop();
     void OnStart();
     void OnStepOn();

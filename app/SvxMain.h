@@ -148,9 +148,10 @@ public:
     // The level the pages see while a refresh from the drive runs (-1 = the window's level).
     void SetRefreshLevel(int level) { m_nRefreshLevel = level; }
     void SetDriveState(uint32_t word) override;
-    uint32_t DriveState() const { return m_nDriveState; }
+    uint32_t GetDriveState() const override { return m_nDriveState; }
     // A background status poll (see CSvxHost); false when an exchange is running.
     bool PollStatus() override;
+    void PollNow() override { OnTimer(); }
     bool AutosaveActive() const override { return m_bAutosave && m_nLevel == 0; }
     void ToggleAutosave();
     bool IsAutosave() const { return m_bAutosave; }
@@ -173,12 +174,14 @@ public:
     bool SelectTab(int position);
     bool CanLeavePage(); // the Setup page is current afterwards
     void RefreshCurrentPage();
+    // "&Kopieren", "Ein&fügen", "Löschen", "&Optionen" as the current page allows them.
+    void UpdateClipboardMenu() { SetClipboardMenu(); }
 
     // Menu.
     const CMenuState& Menu(unsigned id) const;
     void SetMenuCaption(unsigned id, const std::string& caption);
     void EnableMenu(unsigned id, bool enabled);
-    void SetStartRecord(int n); // "Star&t #%d" of the motion records page
+    void SetStartRecord(int n) override; // "Star&t #%d" of the motion records page
     int StartRecord() const { return m_nStartRecord; }
 
     // Status poll: the one-second tick; true when a poll ran.

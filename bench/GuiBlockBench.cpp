@@ -26,6 +26,7 @@
 #include "app/UiHostDialog.h"
 #include "app/WireLogDlg.h"
 #include "drivelink/PageMainView.h"
+#include "pages/PageFahrdaten.h"
 #include "pages/PageHard.h"
 #include "sim/SimBus.h"
 
@@ -232,6 +233,20 @@ BENCHMARK(BM_GuiRefreshWireLog)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(20)
+    ->Apply(MinToo);
+
+// Reading the 100 motion records with their page shown ("Fahrdatensatz %d" in the status
+// field meanwhile).
+void BM_GuiReadMotionRecords(benchmark::State& state) {
+    MeasureLoggedIn(state, CSvxApp::kPageFahrdaten, [](CSvxApp& app) {
+        auto* records = dynamic_cast<CPageFahrdaten*>(app.Pages()[CSvxApp::kPageFahrdaten]);
+        return records && records->ReadRecords(-1);
+    });
+}
+BENCHMARK(BM_GuiReadMotionRecords)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
     ->Apply(MinToo);
 
 } // namespace

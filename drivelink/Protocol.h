@@ -110,7 +110,8 @@ namespace opt {
 constexpr uint32_t kProfibus = 1u << 1;      // the Profibus-DP page
 constexpr uint32_t kSv1030 = 1u << 4;        // second IO of the IO box
 constexpr uint32_t kRecords = 0x8;           // password and single step travel as records
-constexpr uint32_t kLimitTables = 0x40;      // the drive sends limit tables (0x19/0x1B)
+constexpr uint32_t kLimitTables = 0x40; // the drive sends limit tables (0x19/0x1B): controller
+                                        // and motion records
 constexpr uint32_t kTraceHeader = 0x80;      // trace header 29/31/34 instead of 11
 constexpr uint32_t kLageRegler = 0x100;      // position controller; trace header 34
 constexpr uint32_t kDsp = 1u << 9;           // the DSP trace page
@@ -118,6 +119,7 @@ constexpr uint32_t kSignalSelection = 0x400; // controller signal selection; tra
 constexpr uint32_t kHardExt = 0x800;         // two bytes of extended data in the block 0x23
 constexpr uint32_t kHardSupply = 0x1000;     // supply limits at the end of the block 0x23
 constexpr uint32_t kQuickStop = 0x4000;      // "Schnellstopp" on the Status page
+constexpr uint32_t kTippen = 0x8000;         // jog mode in the motion records
 constexpr uint32_t kHardwareWord = 1u << 16; // the option list's word is the IO hardware
 constexpr uint32_t kIoOffered = 0x20000;
 constexpr uint32_t kIoBusModules = 0x40000;

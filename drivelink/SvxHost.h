@@ -95,4 +95,14 @@ public:
     virtual bool OpenPopup(CPageSvx& popup) { return (void)popup, false; }
     virtual void RaisePopup(CPageSvx& popup) { (void)popup; }
     virtual void ClosePopup(CPageSvx& popup) { (void)popup; }
+
+    // The drive state word of the last status block (single-step and motion bits).
+    virtual uint32_t GetDriveState() const { return 0; }
+    // The motion records page names the record "Star&t #%d" starts.
+    virtual void SetStartRecord(int n) { (void)n; }
+    // A motion command went out: the status is polled at once, not at the next tick.
+    virtual void PollNow() {}
+    // The error box of a failed command: the last error the status field showed, else
+    // string `id`, with the stop icon. Nothing when `failed` is false or nobody can be asked.
+    void ShowErrorBox(bool failed, unsigned id);
 };

@@ -22,6 +22,7 @@ enum class ESvxPage {
     ProfibusDp, // Profibus-DP parameters
     System,     // axis settings; owns the unit conversion
     Regler,     // controller set: sample period and gain texts for the trace pages
+    IoTerms,    // I/O terms: the analog inputs the motion records can take values from
     Count,
     None = Count // a page no one addresses
 };
@@ -52,6 +53,21 @@ class CPopupOwner {
 public:
     virtual ~CPopupOwner() = default;
     virtual void DiscardPopup() = 0;
+};
+
+// Status page: what the last status block said.
+class CDriveStatus {
+public:
+    virtual ~CDriveStatus() = default;
+    // The actual position in increments; false when no status block has come yet.
+    virtual bool GetActualPosition(int32_t& position) const = 0;
+};
+
+// I/O terms page: whether analog input n (1..3) is configured.
+class CAnalogInputs {
+public:
+    virtual ~CAnalogInputs() = default;
+    virtual bool AnalogInputPresent(int n) const = 0;
 };
 
 // Pages whose requests carry a code and data the page chooses itself.

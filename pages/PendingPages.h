@@ -22,11 +22,6 @@ private:
     unsigned m_nTitleId;
 };
 
-class CPageFahrdaten : public CPendingPage {
-public:
-    CPageFahrdaten() : CPendingPage(201) {}
-};
-
 // Bus-IO module page: while the fieldbus kind is "sV-Bus" (hardware bit 0x40).
 class CPageBusIO : public CPendingPage {
 public:
@@ -51,11 +46,6 @@ public:
 
 protected:
     bool Has() const override;
-};
-
-class CPageReferenz : public CPendingPage {
-public:
-    CPageReferenz() : CPendingPage(203) {}
 };
 
 class CPageTrace : public CPendingPage {

@@ -88,7 +88,7 @@ public:
         std::lock_guard lock(m_mtx);
         for (auto& d : m_apDrive)
             if (address == 0 || d->m_nAddress == address) {
-                d->Advance(CSimDrive::Clock::now());
+                d->Advance(d->Now());
                 fn(*d);
             }
     }
@@ -180,11 +180,10 @@ std::string CSimBusImpl::Garbage() {
 
 std::string CSimBusImpl::Answer(std::string_view line, int& delay_ms, bool& stored) {
     std::lock_guard lock(m_mtx);
-    auto now = CSimDrive::Clock::now();
     for (auto& d : m_apDrive)
-        d->Advance(now);
+        d->Advance(d->Now());
     for (auto& d : m_apModule)
-        d->Advance(now);
+        d->Advance(d->Now());
     if (line == kScanLine) {
         CIntelHex scan;
         scan.SetCode(0x1001);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <charconv>
+#include "platform/Clock.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,6 +57,8 @@ struct CSimOptions {
     std::string m_strProfibusSocket; // Unix socket path of the Profibus segment; empty = none
     std::string m_strLink;           // symlink made to point at the pseudo-terminal; empty = none
     int m_nStoreDelay_ms = 1500;     // how long "store in drive" (0x1007) takes
+    // The drives' time (their axes move on it); null = the system's. Tests pass their own.
+    const svx::CClock* m_pClock = nullptr;
     // Bus modules; with any, the drives report the download bus as their fieldbus. A second
     // module at the same address is left out.
     std::vector<CSimModuleSpec> m_aModules;

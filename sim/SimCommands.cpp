@@ -6,6 +6,7 @@
 #include "sim/SimModule.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -206,13 +207,62 @@ void OnQuickStop(CSimRequest& req) {
     }
 }
 
+bool MotionBlocked(const CSimDrive& d) {
+    return d.m_nErrors != 0 || d.m_nQuickStop != 0;
+}
+
 void OnStart(CSimRequest& req) {
     CSimDrive& d = req.m_drive;
     if (req.m_abData.size() != 1) return Fail(req, kErrBlock);
     int record = req.m_abData[0];
     if (record >= CSimAxis::kRecords) return Fail(req, kErrRange);
-    if (d.m_nErrors != 0 || d.m_nQuickStop != 0) return Fail(req, kErrMotion);
+    if (MotionBlocked(d) || d.m_axis.IsHoming()) return Fail(req, kErrMotion);
+    if (!d.m_axis.IsReferenced()) {
+        // Homing first, then the record; an absolute target needs the reference.
+        if (d.HomesBeforeStart()) return d.StartHoming(record) ? void() : Fail(req, kErrMotion);
+        const int32_t mode = d.Record(record)[CSimAxis::kReglerart];
+        if (mode == 3 || mode == 5) return Fail(req, kErrMotion);
+    }
     d.m_axis.Start(record);
+}
+
+// 0x1003: without data a homing run; with a 32-bit position a move there at the homing speed.
+void OnHoming(CSimRequest& req) {
+    CSimDrive& d = req.m_drive;
+    const std::vector<uint8_t>& data = req.m_abData;
+    if (!data.empty() && data.size() != 4) return Fail(req, kErrBlock);
+    if (MotionBlocked(d)) return Fail(req, kErrMotion);
+    if (data.empty()) {
+        if (!d.StartHoming(-1)) Fail(req, kErrMotion);
+        return;
+    }
+    const int32_t target =
+        int32_t((uint32_t(data[0]) << 24) | (data[1] << 16) | (data[2] << 8) | data[3]);
+    const int32_t speed = d.Group(kGroupReferenz)[kRefMaximalDrehzahl];
+    if (speed == 0) return Fail(req, kErrMotion);
+    d.m_axis.MoveTo(target, speed, 2000);
+}
+
+// 0x1005: the present position is the reference point.
+void OnMarke(CSimRequest& req) {
+    CSimDrive& d = req.m_drive;
+    d.m_axis.SetReference(d.Group(kGroupSystem)[kSysReferenzOffset]);
+}
+
+// 0x1006: the present position is to read the given one: the reference offset moves by the
+// difference (the program reads the axis settings again).
+void OnBerechnen(CSimRequest& req) {
+    CSimDrive& d = req.m_drive;
+    const std::vector<uint8_t>& data = req.m_abData;
+    if (data.size() != 4) return Fail(req, kErrBlock);
+    const int32_t wanted =
+        int32_t((uint32_t(data[0]) << 24) | (data[1] << 16) | (data[2] << 8) | data[3]);
+    const double present = std::round(d.m_axis.Position());
+    int32_t& offset = d.Group(kGroupSystem)[kSysReferenzOffset];
+    const double moved = double(offset) + wanted - present;
+    if (moved < -2147483647.0 || moved > 2147483647.0) return Fail(req, kErrRange);
+    offset = int32_t(moved);
+    d.m_axis.SetReference(wanted);
 }
 
 // A stop is never refused for stray data: stopping must always work.
@@ -282,6 +332,7 @@ constexpr CSimCommand kCommands[] = {
     {0x0002, 0x0002, 1, 4, OnBlock},
     {0x0003, 0x0003, 1, 4, OnRegler},
     {0x0005, 0x0005, 1, 4, OnBlock},
+    {0x0006, 0x0006, 1, 4, OnBlock},
     {0x0008, 0x0008, 1, 4, OnBlock},
     {0x0009, 0x0009, 1, 4, OnBlock},
     {0x000D, 0x000D, 1, 4, OnRegler},
@@ -296,7 +347,10 @@ constexpr CSimCommand kCommands[] = {
     {0x0100, 0x0163, 1, 3, OnRecord},
     {0x1000, 0x1000, 1, 1, OnStatus},
     {0x1002, 0x1002, 2, 2, OnStart},
+    {0x1003, 0x1003, 2, 4, OnHoming},
     {0x1004, 0x1004, 1, 1, OnStop},
+    {0x1005, 0x1005, 4, 4, OnMarke},
+    {0x1006, 0x1006, 4, 4, OnBerechnen},
     {0x1007, 0x1007, 3, 3, OnStore},
     {0x1008, 0x1008, 2, 2, OnSingleStep},
     {0x1009, 0x1009, 2, 2, OnPasswordChange},
@@ -361,9 +415,9 @@ void SimErrorReply(CIntelHex& record, int error) {
 
 void CSimDrive::Handle(CIntelHex& record, int& delay_ms, bool viaProfibus) {
     delay_ms = 0;
-    Advance(Clock::now());
+    Advance(Now());
     if (viaProfibus) {
-        m_tFieldbus = Clock::now();
+        m_tFieldbus = Now();
         m_bFieldbusSeen = true;
     }
     uint16_t code = record.GetCode();

@@ -34,18 +34,21 @@ int32_t Clamp(const CSimParam& p, long long v) {
 CSimDrive::CSimDrive(int address, const CSimOptions& options)
     : m_nAddress(address), m_eProfile(options.m_eProfile),
       m_nOptions(SimProfileOptions(options.m_eProfile)), m_axis(nullptr),
-      m_nStoreDelay_ms(options.m_nStoreDelay_ms), m_bDownloadBus(!options.m_aModules.empty()) {
+      m_nStoreDelay_ms(options.m_nStoreDelay_ms), m_bDownloadBus(!options.m_aModules.empty()),
+      m_pClock(options.m_pClock ? options.m_pClock : &svx::CClock::System()) {
     for (int i = 0; i < 6; ++i)
         m_astrPassword[i] = options.m_astrPassword[i];
     ResetAll();
     m_axis = CSimAxis(m_anRecords.data());
-    m_tLast = Clock::now();
+    m_tLast = Now();
+    PowerUp();
 }
 
 void CSimDrive::ResetAll() {
     for (uint16_t code : {uint16_t(0x23), uint16_t(9), uint16_t(5), kGroupAllRecords})
         ResetGroup(code);
     m_anGroup[kGroupRegler] = SimGroupDefaults(kGroupRegler);
+    m_anGroup[kGroupReferenz] = SimGroupDefaults(kGroupReferenz);
 }
 
 bool CSimDrive::ResetGroup(uint16_t groupCode) {
@@ -100,14 +103,15 @@ uint16_t CSimDrive::StatusWord() const {
     if (m_nWarnings) w |= 0x0001;
     if (m_nErrors) w |= 0x0002;
     if (m_axis.IsRunning()) w |= 0x0004;
-    if (m_axis.TargetReached() && !m_axis.IsRunning()) w |= 0x0008;
+    if (m_axis.TargetReached()) w |= 0x0008; // also while it waits before the next record
     if (m_nQuickStop) w |= 0x0080;
     if (std::fabs(m_axis.Speed_rpm()) < 0.5) w |= 0x0100;
-    if (m_bFieldbusSeen && Clock::now() - m_tFieldbus < std::chrono::seconds(2)) w |= 0x0200;
+    if (m_axis.IsHoming()) w |= 0x0040;
+    if (m_bFieldbusSeen && Now() - m_tFieldbus < std::chrono::seconds(2)) w |= 0x0200;
     if (m_nErrors) w |= 0x0800; // a drive with an error switches the motor off
     if (m_axis.IsSingleStep()) w |= 0x2000;
     if (m_axis.IsPaused()) w |= 0x4000;
-    w |= 0x8000; // the simulated drive knows its reference from power-on
+    if (m_axis.IsReferenced()) w |= 0x8000;
     return uint16_t(w | m_nForcedStatus);
 }
 
@@ -171,6 +175,77 @@ void CSimDrive::SetStatusBit(int bit, bool on) {
     m_nForcedStatus = on ? uint16_t(m_nForcedStatus | mask) : uint16_t(m_nForcedStatus & ~mask);
 }
 
+// Where the homing methods find their reference point: the next zero mark of the resolver in
+// the search direction, a switch edge half a revolution away, limit switches three and end
+// stops two revolutions away on their side.
+bool CSimDrive::StartHoming(int startRecord) {
+    const std::vector<int32_t>& h = m_anGroup[kGroupReferenz];
+    const std::vector<int32_t>& sys = m_anGroup[kGroupSystem];
+    constexpr double kRevolution = 4096;
+    CSimAxis::SHoming homing;
+    homing.speed_rpm = h[kRefMaximalDrehzahl];
+    const int art = h[kRefArt];
+    if (art != 0 && homing.speed_rpm == 0) return false;
+    const double dir = homing.speed_rpm < 0 ? -1 : 1;
+    const double pos = m_axis.Position();
+    switch (art) {
+    case 1: {
+        const double mark = dir > 0 ? (std::floor(pos / kRevolution) + 1) * kRevolution
+                                    : (std::ceil(pos / kRevolution) - 1) * kRevolution;
+        homing.search_inc = mark - pos;
+        break;
+    }
+    case 2:
+        homing.search_inc = dir * kRevolution / 2;
+        break;
+    case 3:
+    case 4:
+        homing.search_inc = (art == 3 ? -3 : 3) * kRevolution;
+        break;
+    case 5:
+    case 6:
+        homing.search_inc = (art == 5 ? -2 : 2) * kRevolution;
+        break;
+    default: // "Keine": the present position is the reference point
+        break;
+    }
+    homing.reference_inc = sys[kSysReferenzOffset];
+    // Afterwards: a software limit switch (when the axis has them) or the reference point.
+    const bool limits = (sys[kSysAchse] & 1) == 0;
+    switch (h[kRefStartPosition]) {
+    case 1:
+        homing.moveAfter = limits;
+        homing.target_inc = sys[kSysEndschalterRechts];
+        break;
+    case 2:
+        homing.moveAfter = limits;
+        homing.target_inc = sys[kSysEndschalterLinks];
+        break;
+    case 3:
+        homing.moveAfter = true;
+        homing.target_inc = homing.reference_inc;
+        break;
+    default:
+        break;
+    }
+    homing.startRecord = startRecord;
+    m_axis.Home(homing);
+    return true;
+}
+
+bool CSimDrive::HomesBeforeStart() const {
+    const std::vector<int32_t>& h = m_anGroup[kGroupReferenz];
+    return h[kRefArt] != 0 && h[kRefStart] == 1;
+}
+
+void CSimDrive::PowerUp() {
+    const std::vector<int32_t>& h = m_anGroup[kGroupReferenz];
+    if (h[kRefArt] == 0)
+        m_axis.SetReferenced(true);
+    else if (h[kRefStart] != 0 || !StartHoming(-1))
+        m_axis.SetReferenced(false);
+}
+
 void CSimDrive::RawStep(int arg) {
     if (arg < 0) {
         m_axis.StepNext();
@@ -192,6 +267,7 @@ constexpr CGroupKey kStateGroups[] = {
     {kGroupBus, "Feldbus."},
     {kGroupSystem, "System."},
     {kGroupRegler, "Regler."},
+    {kGroupReferenz, "Referenz."},
 };
 
 } // namespace
@@ -246,4 +322,5 @@ void CSimDrive::Load(const std::map<std::string, std::string>& values) {
             rest.erase(0, comma + 1);
         }
     }
+    PowerUp();
 }

@@ -41,8 +41,18 @@ public:
     // The serial bus lines "STEP", "STEP 0" and "STEP 1".
     void RawStep(int arg); // -1 = next step, 0 = off, 1 = on
 
-    // Brings the axis and the operating time up to `now`.
+    // Brings the axis and the operating time up to `now`; Now() is the drive's clock.
     void Advance(Clock::time_point now);
+    Clock::time_point Now() const { return m_pClock->Now(); }
+
+    // Homing with the drive's homing set: false when it cannot run (no speed to search
+    // with). `startRecord` (-1 = none) starts once the reference is set.
+    bool StartHoming(int startRecord);
+    // The homing set says the drive homes before its first start.
+    bool HomesBeforeStart() const;
+    // Power-up: without a homing method the position counts as referenced; a drive set to
+    // home at power-up does so.
+    void PowerUp();
 
     uint16_t StatusWord() const;
     uint16_t ErrorWord() const { return m_nErrors; }
@@ -96,4 +106,5 @@ public:
     bool m_bDownloadBus = false;
     // The module answering at this address (| 0x80); this drive is the one behind it.
     std::unique_ptr<CSimModule> m_pModule;
+    const svx::CClock* m_pClock;
 };

@@ -98,6 +98,17 @@ constexpr CSimParam kRegler[] = {
     {"Signal", 0x0101, 0, 0xFFFF},
 };
 
+// The homing set in the order of its block: speed (the sign is the search direction), torque,
+// absolute resolver position, when, how and where to afterwards.
+constexpr CSimParam kReferenz[] = {
+    {"MaximalDrehzahl", 500, -12000, 12000},
+    {"MaximalMoment", 200, 0, 6000},
+    {"AbsoluteResolverlage", -1, -1, 4095},
+    {"Start", 0, 0, 3},
+    {"Art", 0, 0, 6},
+    {"StartPosition", 0, 0, 3},
+};
+
 constexpr uint32_t kOptExtra = 0x800;               // two extra bytes in the service block
 constexpr uint32_t kOptSupply = 0x1000;             // supply limits in the service block
 constexpr uint32_t kOptSource = 0x40000 | 0x100000; // value sources in motion records
@@ -146,6 +157,9 @@ constexpr CSimField kLayoutRegler3[] = {{1, kU32Steps, 0}, SIM_REGLER_TAIL};
 constexpr CSimField kLayoutReglerD[] = {{1, kU32, 0}, SIM_REGLER_TAIL};
 constexpr CSimField kLayoutReglerE[] = {{0, kU16, 0}, {1, kU16, 0}, SIM_REGLER_TAIL};
 #undef SIM_REGLER_TAIL
+constexpr CSimField kLayoutReferenz[] = {
+    {0, kI16, 0}, {1, kI16, 0}, {2, kI16, 0}, {3, kU8, 0}, {4, kU8, 0}, {5, kU8, 0},
+};
 
 struct CLayoutEntry {
     uint16_t m_nCode;
@@ -159,11 +173,17 @@ struct CLayoutEntry {
         }                                                                                          \
     }
 const CLayoutEntry kLayouts[] = {
-    SIM_LAYOUT(2, kGroupHard, kLayout2),           SIM_LAYOUT(8, kGroupHard, kLayout8),
-    SIM_LAYOUT(0x23, kGroupHard, kLayout23),       SIM_LAYOUT(9, kGroupBus, kLayout9),
-    SIM_LAYOUT(5, kGroupSystem, kLayout5),         SIM_LAYOUT(0x100, kGroupRecord, kLayoutRecord),
-    SIM_LAYOUT(3, kGroupRegler, kLayoutRegler3),   SIM_LAYOUT(0x0D, kGroupRegler, kLayoutReglerD),
-    SIM_LAYOUT(0x1E, kGroupRegler, kLayoutReglerE)};
+    SIM_LAYOUT(2, kGroupHard, kLayout2),
+    SIM_LAYOUT(8, kGroupHard, kLayout8),
+    SIM_LAYOUT(0x23, kGroupHard, kLayout23),
+    SIM_LAYOUT(9, kGroupBus, kLayout9),
+    SIM_LAYOUT(5, kGroupSystem, kLayout5),
+    SIM_LAYOUT(0x100, kGroupRecord, kLayoutRecord),
+    SIM_LAYOUT(3, kGroupRegler, kLayoutRegler3),
+    SIM_LAYOUT(0x0D, kGroupRegler, kLayoutReglerD),
+    SIM_LAYOUT(0x1E, kGroupRegler, kLayoutReglerE),
+    SIM_LAYOUT(6, kGroupReferenz, kLayoutReferenz),
+};
 #undef SIM_LAYOUT
 
 int TypeSize(ESimType type) {
@@ -191,9 +211,9 @@ const CSimParam* SimGroupParams(ESimGroup group, int* count) {
         int n;
     };
     static const Table tables[kGroupCount] = {
-        {kHard, int(std::size(kHard))},     {kBus, int(std::size(kBus))},
-        {kSystem, int(std::size(kSystem))}, {kRecord, int(std::size(kRecord))},
-        {kRegler, int(std::size(kRegler))},
+        {kHard, int(std::size(kHard))},         {kBus, int(std::size(kBus))},
+        {kSystem, int(std::size(kSystem))},     {kRecord, int(std::size(kRecord))},
+        {kRegler, int(std::size(kRegler))},     {kReferenz, int(std::size(kReferenz))},
     };
     if (count) *count = tables[group].n;
     return tables[group].p;

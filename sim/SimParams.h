@@ -9,11 +9,12 @@
 class CIntelHex;
 
 enum ESimGroup {
-    kGroupHard,   // hardware data (codes 2, 8, 0x23)
-    kGroupBus,    // fieldbus settings (code 9)
-    kGroupSystem, // axis settings (code 5)
-    kGroupRecord, // one motion record (codes 0x100..0x163)
-    kGroupRegler, // controller set (codes 3, 0x0D, 0x1E) and the signal selection (0x20)
+    kGroupHard,     // hardware data (codes 2, 8, 0x23)
+    kGroupBus,      // fieldbus settings (code 9)
+    kGroupSystem,   // axis settings (code 5)
+    kGroupRecord,   // one motion record (codes 0x100..0x163)
+    kGroupRegler,   // controller set (codes 3, 0x0D, 0x1E) and the signal selection (0x20)
+    kGroupReferenz, // homing set (code 6)
     kGroupCount
 };
 
@@ -21,6 +22,23 @@ enum ESimGroup {
 enum ESimType { kU8, kI8, kU16, kI16, kU32, kI32, kU32Steps };
 
 // One value of a group: its state-file key, factory default and the range a write must keep.
+// Places of the homing set and of the axis settings the homing uses.
+enum ESimReferenz {
+    kRefMaximalDrehzahl,
+    kRefMaximalMoment,
+    kRefResolverlage,
+    kRefStart,
+    kRefArt,
+    kRefStartPosition
+};
+enum ESimSystem {
+    kSysReferenzOffset,
+    kSysEndschalterLinks,
+    kSysEndschalterRechts,
+    kSysRichtung,
+    kSysAchse
+};
+
 struct CSimParam {
     const char* m_pszName;
     int32_t m_nDefault;
@@ -50,7 +68,7 @@ std::vector<int32_t> SimGroupLimits(ESimGroup group, bool maximum);
 // The limit tables of the controller set kinds 0x0D and 0x1E (3 answers like 0x0D).
 std::vector<int32_t> SimReglerLimits(uint16_t kind, bool maximum);
 
-// Wire layouts by block code (2, 8, 0x23, 9, 5, 0x100 for a motion record, 3, 0x0D and 0x1E
+// Wire layouts by block code (2, 8, 0x23, 9, 5, 6, 0x100 for a motion record, 3, 0x0D and 0x1E
 // for the controller set); nullptr if none.
 const CSimLayout* SimLayout(uint16_t blockCode);
 

@@ -221,6 +221,53 @@ TEST_F(BatchTest, SavedFromOneDriveLoadsIntoAnotherAndSavesTheSameBytes) {
     EXPECT_EQ(valuesB.at("System.EndschalterLinks"), "-5000");
 }
 
+// 100 motion records, each different, and a homing set that differ from a new drive's.
+std::string MotionParameters() {
+    std::string text = "Referenz.Art=1\nReferenz.Start=2\nReferenz.StartPosition=3\n"
+                       "Referenz.MaximalDrehzahl=-750\nReferenz.MaximalMoment=321\n"
+                       "Referenz.AbsoluteResolverlage=77\n";
+    for (int r = 0; r < 100; ++r) {
+        // Memory order: Sollwert, Wartezeit, Moment, Drehzahl, Folgesatz, Reglerart, Richtung,
+        // Bremse, Verzoegerung, Beschleunigung, ramps, sources.
+        const int values[] = {r * 1000 + 1, r,     100 + r,     1000 + r, (r + 1) % 100,
+                              r % 7,        r % 2, (r / 2) % 2, 2000 + r, 3000 + r,
+                              r % 3,        2,     0,           0};
+        text += "Fahrdatensatz." + std::to_string(r) + "=";
+        for (size_t i = 0; i < std::size(values); ++i)
+            text += std::to_string(values[i]) + (i + 1 < std::size(values) ? "," : "\n");
+    }
+    return text;
+}
+
+TEST_F(BatchTest, MotionRecordsAndHomingTravelToAnotherDrive) {
+    auto a = Drive("a", MotionParameters());
+    auto b = Drive("b");
+    const std::string file = File("motion.mkd");
+    ASSERT_EQ(RunBatch("-s " + file + " " + a->Pty()).code, 0);
+    const std::string saved = ReadBytes(file);
+    EXPECT_NE(saved.find("[Fahrdaten]\r\n0=Schleppfehler,Positiv,1,1000,100,3000,Linear,2000,"
+                         "SinQuadrat,0,1,Nein,0,0\r\n1=Drehzahl,Negativ,1001,1001,101,3001,Sin,"),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("[Referenz]\r\nArt=Marke\r\nStart=Manuell\r\n"
+                         "StartPosition=Referenzoffset\r\nMaximalMoment=321\r\n"
+                         "MaximalDrehzahl=-750\r\nAbsoluteResolverlage=77\r\n"),
+              std::string::npos)
+        << saved;
+
+    CBatchRun load = RunBatch("-o4 -l " + file + " -p vier " + b->Pty());
+    ASSERT_EQ(load.code, 0) << load.said;
+    const auto valuesA = a->Stop(), valuesB = b->Stop();
+    for (int r = 0; r < 100; ++r) {
+        const std::string key = "Fahrdatensatz." + std::to_string(r);
+        EXPECT_EQ(valuesB.at(key), valuesA.at(key)) << key;
+    }
+    for (const char* key :
+         {"Referenz.Art", "Referenz.Start", "Referenz.StartPosition", "Referenz.MaximalDrehzahl",
+          "Referenz.MaximalMoment", "Referenz.AbsoluteResolverlage"})
+        EXPECT_EQ(valuesB.at(key), valuesA.at(key)) << key;
+}
+
 TEST_F(BatchTest, ExitCodes) {
     auto drive = Drive("d");
     const std::string pty = drive->Pty(), ours = File("ours.mkd"), older = File("older.mkd");

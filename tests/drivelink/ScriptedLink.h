@@ -109,6 +109,12 @@ public:
     void SetFeatures(uint32_t bits) override { nFeatures = bits; }
     void SetHardware(uint32_t bits) override { nHardware = bits; }
     CUiHost* Ui() override { return &ui; }
+    uint32_t GetDriveState() const override { return nDriveState; }
+    void SetStartRecord(int n) override { nStartRecord = n; }
+    void PollNow() override { ++nPollsNow; }
+
+    int nStartRecord = -1;    // what the motion records page named for "Star&t #%d"
+    int nPollsNow = 0;
 };
 
 // Serves one code: fills a request with `request` bytes, takes a reply's bytes into `got`.
