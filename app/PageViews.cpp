@@ -8,6 +8,10 @@
 #include "pages/PageReglerView.h"
 #include "pages/PageSystem.h"
 #include "pages/PageSystemView.h"
+#include "trace/PageDSPTrace.h"
+#include "trace/PageDSPTraceView.h"
+#include "trace/PageTrace.h"
+#include "trace/PageTraceView.h"
 
 #include <QWidget>
 
@@ -48,6 +52,8 @@ constexpr SViewEntry kViews[] = {
     {kPageService, Make<CPageHard, PageHardView>},
     {kPageSystem, Make<CPageSystem, PageSystemView>},
     {kPageRegler, Make<CPageRegler, PageReglerView>},
+    {kPageTrace, Make<CPageTrace, PageTraceView>},
+    {kPageDSPTrace, Make<CPageDSPTrace, PageDSPTraceView>},
 };
 
 struct SMonitorViewEntry {

@@ -72,22 +72,9 @@ public:
     CPageReferenz() : CPendingPage(203) {}
 };
 
-class CPageTrace : public CPendingPage {
-public:
-    CPageTrace() : CPendingPage(204) {}
-};
-
 class CPageProfibusDP : public CPendingPage {
 public:
     CPageProfibusDP() : CPendingPage(223) {}
-
-protected:
-    bool Has() const override;
-};
-
-class CPageDSPTrace : public CPendingPage {
-public:
-    CPageDSPTrace() : CPendingPage(238) {}
 
 protected:
     bool Has() const override;
