@@ -81,7 +81,7 @@ public:
         std::lock_guard lock(m_mtx);
         for (auto& d : m_apDrive)
             if (address == 0 || d->m_nAddress == address) {
-                d->Advance(CSimDrive::Clock::now());
+                d->Advance(d->Now());
                 fn(*d);
             }
     }
@@ -158,9 +158,8 @@ std::string CSimBusImpl::Garbage() {
 
 std::string CSimBusImpl::Answer(std::string_view line, int& delay_ms, bool& stored) {
     std::lock_guard lock(m_mtx);
-    auto now = CSimDrive::Clock::now();
     for (auto& d : m_apDrive)
-        d->Advance(now);
+        d->Advance(d->Now());
     if (line == kScanLine) {
         CIntelHex scan;
         scan.SetCode(0x1001);

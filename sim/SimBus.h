@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Clock.h"
+
 enum class ESimProfile {
     Classic, // 24-byte identity, an old software version, no option bits
     Modern,  // 28-byte identity with operating minutes, a current version, extended blocks
@@ -29,6 +31,7 @@ struct CSimOptions {
     std::string m_strProfibusSocket; // Unix socket path of the Profibus segment; empty = none
     std::string m_strLink;           // symlink made to point at the pseudo-terminal; empty = none
     int m_nStoreDelay_ms = 1500;     // how long "store in drive" (0x1007) takes
+    const svx::CClock* m_pClock = nullptr; // the drives' time (tests pass it in); null = steady
 };
 
 class CSimBusImpl;

@@ -34,12 +34,12 @@ int32_t Clamp(const CSimParam& p, long long v) {
 CSimDrive::CSimDrive(int address, const CSimOptions& options)
     : m_nAddress(address), m_eProfile(options.m_eProfile),
       m_nOptions(SimProfileOptions(options.m_eProfile)), m_axis(nullptr),
-      m_nStoreDelay_ms(options.m_nStoreDelay_ms) {
+      m_nStoreDelay_ms(options.m_nStoreDelay_ms), m_pClock(options.m_pClock) {
     for (int i = 0; i < 6; ++i)
         m_astrPassword[i] = options.m_astrPassword[i];
     ResetAll();
     m_axis = CSimAxis(m_anRecords.data());
-    m_tLast = Clock::now();
+    m_tLast = Now();
 }
 
 void CSimDrive::ResetAll() {
@@ -91,8 +91,26 @@ void CSimDrive::Advance(Clock::time_point now) {
     double dt_s = std::chrono::duration<double>(now - m_tLast).count();
     if (dt_s <= 0) return;
     m_tLast = now;
-    m_axis.Advance(dt_s);
     m_dMinutes += dt_s / 60.0;
+    if (!m_trace.Active()) {
+        m_axis.Advance(dt_s);
+        return;
+    }
+    // The trace sees every controller period; an hour of waiting for a trigger is bounded.
+    const double period_s = std::max<int32_t>(m_anGroup[kGroupRegler][4], 100) * 1e-6;
+    m_dTraceCarry_s += dt_s;
+    for (int steps = 0; steps < 5000000 && m_trace.Active() && m_dTraceCarry_s >= period_s;
+         ++steps) {
+        m_axis.Advance(period_s);
+        m_dTraceCarry_s -= period_s;
+        const int record = m_axis.IsRunning() ? m_axis.ActiveRecord() : -1;
+        m_trace.Period(StatusWord(), record,
+                       SimTracePoint(m_axis, uint16_t(m_anGroup[kGroupRegler][15])));
+    }
+    if (!m_trace.Active() || m_dTraceCarry_s >= period_s) {
+        m_axis.Advance(m_dTraceCarry_s);
+        m_dTraceCarry_s = 0;
+    }
 }
 
 uint16_t CSimDrive::StatusWord() const {
@@ -103,7 +121,7 @@ uint16_t CSimDrive::StatusWord() const {
     if (m_axis.TargetReached() && !m_axis.IsRunning()) w |= 0x0008;
     if (m_nQuickStop) w |= 0x0080;
     if (std::fabs(m_axis.Speed_rpm()) < 0.5) w |= 0x0100;
-    if (m_bFieldbusSeen && Clock::now() - m_tFieldbus < std::chrono::seconds(2)) w |= 0x0200;
+    if (m_bFieldbusSeen && Now() - m_tFieldbus < std::chrono::seconds(2)) w |= 0x0200;
     if (m_nErrors) w |= 0x0800; // a drive with an error switches the motor off
     if (m_axis.IsSingleStep()) w |= 0x2000;
     if (m_axis.IsPaused()) w |= 0x4000;

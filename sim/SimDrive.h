@@ -5,6 +5,7 @@
 #include "sim/SimAxis.h"
 #include "sim/SimBus.h"
 #include "sim/SimParams.h"
+#include "sim/SimTrace.h"
 
 #include <chrono>
 #include <cstdint>
@@ -23,6 +24,7 @@ enum ESimError {
     kErrRange = 5,
     kErrLogin = 6,
     kErrMotion = 7,
+    kErrRecording = 8,
 };
 
 class CSimDrive {
@@ -39,8 +41,11 @@ public:
     // The serial bus lines "STEP", "STEP 0" and "STEP 1".
     void RawStep(int arg); // -1 = next step, 0 = off, 1 = on
 
-    // Brings the axis and the operating time up to `now`.
+    // Brings the axis and the operating time up to `now`; while a trace is armed or
+    // recording, one controller period at a time.
     void Advance(Clock::time_point now);
+    // The drives' time (CSimOptions::m_pClock, else the steady clock).
+    Clock::time_point Now() const { return m_pClock ? m_pClock->Now() : Clock::now(); }
 
     uint16_t StatusWord() const;
     uint16_t ErrorWord() const { return m_nErrors; }
@@ -81,4 +86,8 @@ public:
     bool m_bFieldbusSeen = false;
     int m_nStoreDelay_ms;
     bool m_bStoreRequested = false; // set by 0x1007, taken by the bus
+    const svx::CClock* m_pClock;
+    CSimTrace m_trace;
+    CSimDsp m_dsp;
+    double m_dTraceCarry_s = 0; // time not yet handed to the trace, below one period
 };
