@@ -100,6 +100,8 @@ PageDSPTraceView::PageDSPTraceView(CPageDSPTrace& page, QWidget* parent)
             connect(b, &QCheckBox::toggled, this, [this, c] { ChannelEdited(c); });
     }
 
+    channels->setColumnStretch(int(std::size(titles)), 1);
+
     auto* side = new QVBoxLayout;
     side->addWidget(regler);
     side->addWidget(trigger);

@@ -32,7 +32,7 @@ TracevaluesDlg::TracevaluesDlg(CTracevalues& values, QWidget* parent)
     top->setContentsMargins(4, 4, 4, 4);
     top->addWidget(m_pList);
     resize(4 * 80 + 24, m_pList->header()->sizeHint().height() +
-                            (CTracevalues::kRows + 1) * fontMetrics().height() * 3 / 2 + 16);
+                            CTracevalues::kRows * (fontMetrics().height() + 6) + 16);
     m_values.SetWindow(this);
     ShowValues();
 }
