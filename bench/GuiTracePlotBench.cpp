@@ -71,8 +71,8 @@ void BM_GuiTraceCursorMove(benchmark::State& state) {
     for (auto _ : state) {
         k = (k + 7) % 256;
         const QPointF at(PlotX(r, k, 256) + 1, y);
-        QMouseEvent move(QEvent::MouseMove, at, p.plot.mapToGlobal(at), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at, p.plot.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(&p.plot, &move);
         // The old and the new line, and everything between them.
         p.Paint(QRect(int(at.x()) - 40, r.top, 80, r.bottom - r.top));

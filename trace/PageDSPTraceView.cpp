@@ -193,11 +193,7 @@ bool PageDSPTraceView::TakeFields() {
 }
 
 void PageDSPTraceView::ShowProgress(int done, int total) {
-    m_pProgress->setVisible(total > 0);
-    if (total > 0) {
-        m_pProgress->setRange(0, total);
-        m_pProgress->setValue(done);
-    }
+    ShowReadProgress(m_pProgress, done, total);
 }
 
 void PageDSPTraceView::Redraw() {

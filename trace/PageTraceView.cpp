@@ -217,11 +217,7 @@ void PageTraceView::ShowFields() {
 }
 
 void PageTraceView::ShowProgress(int done, int total) {
-    m_pProgress->setVisible(total > 0);
-    if (total > 0) {
-        m_pProgress->setRange(0, total);
-        m_pProgress->setValue(done);
-    }
+    ShowReadProgress(m_pProgress, done, total);
 }
 
 void PageTraceView::Redraw() {

@@ -35,7 +35,6 @@ int ScanIntegers(std::string_view line, int32_t* out, int max) {
         while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t' || line[pos] == '\v' ||
                                      line[pos] == '\f' || line[pos] == '\r'))
             ++pos;
-        size_t start = pos;
         bool negative = false;
         if (pos < line.size() && (line[pos] == '-' || line[pos] == '+')) {
             negative = line[pos] == '-';
@@ -46,7 +45,6 @@ int ScanIntegers(std::string_view line, int32_t* out, int max) {
         uint32_t v = 0;
         while (pos < line.size() && line[pos] >= '0' && line[pos] <= '9')
             v = v * 10 + uint32_t(line[pos++] - '0');
-        (void)start;
         out[n++] = int32_t(negative ? 0u - v : v);
     }
     return n;

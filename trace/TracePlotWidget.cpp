@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPolygon>
+#include <QProgressBar>
 
 #include <algorithm>
 
@@ -20,6 +21,13 @@ constexpr int kLineGap = 4; // the scale line, right of a "min" label
 constexpr int kPlotGap = 5; // the plot, right of the last "min" label
 
 } // namespace
+
+void ShowReadProgress(QProgressBar* bar, int done, int total) {
+    bar->setVisible(total > 0);
+    if (total <= 0) return;
+    bar->setRange(0, total);
+    bar->setValue(done);
+}
 
 TracePlotWidget::TracePlotWidget(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);

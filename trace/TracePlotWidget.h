@@ -11,6 +11,11 @@
 
 #include <array>
 
+class QProgressBar;
+
+// The progress of a read beside a plot: shown while samples come, hidden with total 0.
+void ShowReadProgress(QProgressBar* bar, int done, int total);
+
 class TracePlotWidget : public QWidget {
     Q_OBJECT
 public:
