@@ -10,6 +10,8 @@
 #include "pages/PageReferenz.h"
 #include "pages/PageSystem.h"
 #include "pages/PendingPages.h"
+#include "trace/PageDSPTrace.h"
+#include "trace/PageTrace.h"
 
 namespace {
 
@@ -34,9 +36,9 @@ constexpr SPageEntry kPages[] = {
     {kPageIOBox, 202, R::None, Page<CPageIOBox>},
     {kPageIOBus, 232, R::None, Page<CPageIOBus>},
     {kPageReferenz, 203, R::None, Page<CPageReferenz>},
-    {kPageTrace, 204, R::None, Page<CPageTrace>},
+    {kPageTrace, 204, R::Trace, Page<CPageTrace>},
     {kPageProfibusDP, 223, R::None, Page<CPageProfibusDP>},
-    {kPageDSPTrace, 238, R::None, Page<CPageDSPTrace>},
+    {kPageDSPTrace, 238, R::DspTrace, Page<CPageDSPTrace>},
 };
 
 constexpr bool InPageOrder() {

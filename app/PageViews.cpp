@@ -18,6 +18,10 @@
 #include "pages/PageSystemView.h"
 #include "pages/Schnellstopp.h"
 #include "pages/SchnellstoppDlg.h"
+#include "trace/PageDSPTrace.h"
+#include "trace/PageDSPTraceView.h"
+#include "trace/PageTrace.h"
+#include "trace/PageTraceView.h"
 
 #include <QWidget>
 
@@ -60,6 +64,8 @@ constexpr SViewEntry kViews[] = {
     {kPageBusDL, Make<CPageBusDL, PageBusDLView>},
     {kPageFahrdaten, Make<CPageFahrdaten, PageFahrdatenView>},
     {kPageReferenz, Make<CPageReferenz, PageReferenzView>},
+    {kPageTrace, Make<CPageTrace, PageTraceView>},
+    {kPageDSPTrace, Make<CPageDSPTrace, PageDSPTraceView>},
 };
 
 struct SMonitorViewEntry {

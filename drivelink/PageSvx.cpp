@@ -15,8 +15,12 @@ bool ControlShown(std::span<const SControlEnable> table, int id, uint32_t select
 }
 
 bool ControlEnabled(std::span<const SControlEnable> table, int id, int level) {
+    return ControlEnabledBy(table, id, LevelBit(level));
+}
+
+bool ControlEnabledBy(std::span<const SControlEnable> table, int id, uint32_t enableMask) {
     const SControlEnable* e = FindControl(table, id);
-    return !e || (e->levels & LevelBit(level)) != 0;
+    return !e || (e->levels & enableMask) != 0;
 }
 
 void CPageSvx::Attach(CDriveContext& context) {

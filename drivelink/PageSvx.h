@@ -41,6 +41,9 @@ const SControlEnable* FindControl(std::span<const SControlEnable> table, int id)
 // Controls without a row are always shown and enabled.
 bool ControlShown(std::span<const SControlEnable> table, int id, uint32_t selector);
 bool ControlEnabled(std::span<const SControlEnable> table, int id, int level);
+// Pages whose enabling depends on more than the level (a recording is there, say) pass an
+// enable mask: LevelBit(level) plus bits of their own above the levels.
+bool ControlEnabledBy(std::span<const SControlEnable> table, int id, uint32_t enableMask);
 
 class CPageSvx {
 public:

@@ -35,6 +35,3 @@ bool CPageIOBus::Has() const {
 bool CPageProfibusDP::Has() const {
     return (Hardware() & hw::kProfibus) && (Options() & opt::kProfibus);
 }
-bool CPageDSPTrace::Has() const {
-    return Options() & opt::kDsp;
-}

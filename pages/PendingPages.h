@@ -48,22 +48,9 @@ protected:
     bool Has() const override;
 };
 
-class CPageTrace : public CPendingPage {
-public:
-    CPageTrace() : CPendingPage(204) {}
-};
-
 class CPageProfibusDP : public CPendingPage {
 public:
     CPageProfibusDP() : CPendingPage(223) {}
-
-protected:
-    bool Has() const override;
-};
-
-class CPageDSPTrace : public CPendingPage {
-public:
-    CPageDSPTrace() : CPendingPage(238) {}
 
 protected:
     bool Has() const override;

@@ -1,5 +1,6 @@
 #include "platform/ProfileFile.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Encoding.h"
 
 #include <cerrno>
@@ -58,20 +59,6 @@ std::string_view Unquote(std::string_view v) {
     return v;
 }
 
-// Writes all of data to fd; false with errno on the first failure.
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
-}
-
 // A line break inside a name or value would end the line and start a new section or key in
 // the file (a drive text can hold anything); it is written as a blank instead.
 std::string OneLine(const char* text) {
@@ -79,12 +66,6 @@ std::string OneLine(const char* text) {
     for (char& c : s)
         if (c == '\r' || c == '\n' || c == '\0') c = ' ';
     return s;
-}
-
-mode_t NewFileMode() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
 }
 
 } // namespace
@@ -195,46 +176,7 @@ std::string CProfileDoc::Bytes() const {
 }
 
 bool CProfileDoc::Save(const std::string& path) const {
-    // Replace the file a link points to, not the link.
-    std::string target = path;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    size_t slash = target.rfind('/');
-    std::string dir = slash == npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
-    std::string base = slash == npos ? target : target.substr(slash + 1);
-    std::string tmp = dir + "/." + base + ".XXXXXX";
-
-    mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return false;
-
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, Bytes()) && ::fsync(fd) == 0;
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        errno = err;
-        return false;
-    }
-    // The rename itself must reach the disk too; a folder that cannot be synced is no failure.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    return svx::WriteFileAtomically(path, Bytes());
 }
 
 size_t CProfileDoc::FindSection(const std::string& name) const {

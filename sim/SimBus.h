@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Clock.h"
+
 enum class ESimProfile {
     Classic, // 24-byte identity, an old software version, no option bits
     Modern,  // 28-byte identity with operating minutes, a current version, extended blocks

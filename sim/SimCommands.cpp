@@ -4,6 +4,7 @@
 #include "platform/Encoding.h"
 #include "sim/SimDrive.h"
 #include "sim/SimModule.h"
+#include "sim/SimTrace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,11 +28,12 @@ constexpr const char* kVersionClassic = "1.10a";
 constexpr const char* kVersionModern = "3.12c";
 constexpr const char* kVersionIoBus = "2.16a";
 
-// Option bits of the modern drive: single step and start by record (3), limit records (6),
-// extended status and the position controller (8), the controller's signal selection (10), long
+// Option bits of the modern drive: single step and start by record (3), limit records (6), the
+// trace with its trigger dialog and header (7), extended status and the position controller (8),
+// the DSP trace (9), the controller's signal selection (10), long
 // service block (11, 12), quick stop by service password (14), the I/O hardware word (16), the
 // controller set with ramps and reactions (23) and the limits of both controller kinds (24).
-constexpr uint8_t kModernOptions[] = {3, 6, 8, 10, 11, 12, 14, 16, 23, 24};
+constexpr uint8_t kModernOptions[] = {3, 6, 7, 8, 9, 10, 11, 12, 14, 16, 23, 24};
 // The I/O hardware word of the modern drive: fieldbus kind serial drive bus, or the download
 // bus when bus modules are on it.
 constexpr uint16_t kModernHardware = 0x0040;
@@ -335,16 +337,24 @@ constexpr CSimCommand kCommands[] = {
     {0x0006, 0x0006, 1, 4, OnBlock},
     {0x0008, 0x0008, 1, 4, OnBlock},
     {0x0009, 0x0009, 1, 4, OnBlock},
+    {0x000A, 0x000A, 1, 1, SimOnTraceArm},
+    {0x000B, 0x000B, 1, 1, SimOnTraceHeader},
     {0x000D, 0x000D, 1, 4, OnRegler},
     {0x000E, 0x000E, 1, 1, OnOptions},
     {0x0019, 0x0019, 1, 1, OnLimits},
     {0x001B, 0x001B, 1, 1, OnLimits},
+    {0x001C, 0x001C, 1, 1, SimOnTraceArm},
+    {0x001D, 0x001D, 1, 1, SimOnTraceHeader},
     {0x001E, 0x001E, 1, 4, OnRegler},
+    {0x001F, 0x001F, 1, 1, SimOnTraceHeader},
     {0x0020, 0x0020, 1, 1, OnSignal},
+    {0x0021, 0x0021, 1, 1, SimOnDsp},
+    {0x0022, 0x0022, 1, 1, SimOnTraceHeader},
     {0x0023, 0x0023, 1, 4, OnBlock},
     {0x0024, 0x0024, 1, 3, OnFactory},
     {0x0025, 0x0025, 1, 1, OnQuickStop},
     {0x0100, 0x0163, 1, 3, OnRecord},
+    {0x0200, 0x02FF, 1, 1, SimOnTraceSample},
     {0x1000, 0x1000, 1, 1, OnStatus},
     {0x1002, 0x1002, 2, 2, OnStart},
     {0x1003, 0x1003, 2, 4, OnHoming},
@@ -379,6 +389,7 @@ constexpr CErrorText kErrors[] = {
     {kErrRange, "Wert außerhalb des zulässigen Bereichs"},
     {kErrLogin, "Nicht angemeldet"},
     {kErrMotion, "Fahrauftrag nicht ausführbar"},
+    {kErrRecording, "Aufzeichnung nicht abgeschlossen"},
 };
 
 } // namespace

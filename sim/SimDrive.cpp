@@ -94,8 +94,26 @@ void CSimDrive::Advance(Clock::time_point now) {
     double dt_s = std::chrono::duration<double>(now - m_tLast).count();
     if (dt_s <= 0) return;
     m_tLast = now;
-    m_axis.Advance(dt_s);
     m_dMinutes += dt_s / 60.0;
+    if (!m_trace.Active()) {
+        m_axis.Advance(dt_s);
+        return;
+    }
+    // The trace sees every controller period; an hour of waiting for a trigger is bounded.
+    const double period_s = std::max<int32_t>(m_anGroup[kGroupRegler][4], 100) * 1e-6;
+    m_dTraceCarry_s += dt_s;
+    for (int steps = 0; steps < 5000000 && m_trace.Active() && m_dTraceCarry_s >= period_s;
+         ++steps) {
+        m_axis.Advance(period_s);
+        m_dTraceCarry_s -= period_s;
+        const int record = m_axis.IsRunning() ? m_axis.ActiveRecord() : -1;
+        m_trace.Period(StatusWord(), record,
+                       SimTracePoint(m_axis, uint16_t(m_anGroup[kGroupRegler][15])));
+    }
+    if (!m_trace.Active() || m_dTraceCarry_s >= period_s) {
+        m_axis.Advance(m_dTraceCarry_s);
+        m_dTraceCarry_s = 0;
+    }
 }
 
 uint16_t CSimDrive::StatusWord() const {

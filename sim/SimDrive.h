@@ -6,6 +6,7 @@
 #include "sim/SimBus.h"
 #include "sim/SimModule.h"
 #include "sim/SimParams.h"
+#include "sim/SimTrace.h"
 
 #include <chrono>
 #include <cstdint>
@@ -25,6 +26,7 @@ enum ESimError {
     kErrRange = 5,
     kErrLogin = 6,
     kErrMotion = 7,
+    kErrRecording = 8,
 };
 
 class CSimDrive {
@@ -41,7 +43,9 @@ public:
     // The serial bus lines "STEP", "STEP 0" and "STEP 1".
     void RawStep(int arg); // -1 = next step, 0 = off, 1 = on
 
-    // Brings the axis and the operating time up to `now`; Now() is the drive's clock.
+    // Brings the axis and the operating time up to `now`; while a trace is armed or
+    // recording, one controller period at a time. Now() is the drive's clock
+    // (CSimOptions::m_pClock, else the system's).
     void Advance(Clock::time_point now);
     Clock::time_point Now() const { return m_pClock->Now(); }
 
@@ -107,4 +111,7 @@ public:
     // The module answering at this address (| 0x80); this drive is the one behind it.
     std::unique_ptr<CSimModule> m_pModule;
     const svx::CClock* m_pClock;
+    CSimTrace m_trace;
+    CSimDsp m_dsp;
+    double m_dTraceCarry_s = 0; // time not yet handed to the trace, below one period
 };

@@ -1,0 +1,15 @@
+// Writing a whole file so that a crash or a full disk never leaves half of it: the bytes go to
+// a temporary file in the same folder, are flushed to disk and renamed over the file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace svx {
+
+// False with errno kept when any step fails; the previous file is then untouched and no
+// temporary file is left. A symbolic link keeps pointing at the file it named, which is
+// replaced; an existing file keeps its permissions, a new one gets them from the umask.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+} // namespace svx
