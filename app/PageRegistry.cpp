@@ -2,6 +2,9 @@
 
 #include "app/SvxMain.h"
 #include "drivelink/PageMain.h"
+#include "io/PageIOBox.h"
+#include "io/PageIOBus.h"
+#include "io/PageShowIO.h"
 #include "pages/PageHard.h"
 #include "pages/PageSystem.h"
 #include "pages/PendingPages.h"

@@ -2,14 +2,18 @@
 
 #include "drivelink/PageMainView.h"
 #include "drivelink/PolledPageSvx.h"
+#include "io/PageIOBox.h"
+#include "io/PageIOBoxView.h"
+#include "io/PageIOBus.h"
+#include "io/PageIOBusView.h"
+#include "io/PageShowIO.h"
+#include "io/PageShowIOView.h"
 #include "pages/PageHard.h"
 #include "pages/PageHardView.h"
 #include "pages/PageSystem.h"
 #include "pages/PageSystemView.h"
 
 #include <QWidget>
-
-#include <array>
 
 namespace {
 
@@ -41,19 +45,31 @@ struct SViewEntry {
     QWidget* (*create)(CPageSvx& page, QWidget* parent);
 };
 
+// One row per page.
+// clang-format off
 constexpr SViewEntry kViews[] = {
     {kPageSetup, Make<CPageMain, CPageMainView>},
     {kPageService, Make<CPageHard, PageHardView>},
     {kPageSystem, Make<CPageSystem, PageSystemView>},
+    {kPageIOBox, Make<CPageIOBox, PageIOBoxView>},
+    {kPageIOBus, Make<CPageIOBus, PageIOBusView>},
 };
+// clang-format on
 
 struct SMonitorViewEntry {
     CSvxHost::EMonitor monitor;
     QWidget* (*create)(CPolledPageSvx& page, QWidget* parent);
 };
 
-// No monitor shows anything of its own yet.
-constexpr std::array<SMonitorViewEntry, 0> kMonitorViews{};
+template <class Monitor, class View> QWidget* MakeMonitor(CPolledPageSvx& page, QWidget* parent) {
+    auto* typed = dynamic_cast<Monitor*>(&page);
+    return typed ? new View(*typed, parent) : nullptr;
+}
+
+constexpr SMonitorViewEntry kMonitorViews[] = {
+    {CSvxHost::kMonitorIo, MakeMonitor<CPageShowIO, PageShowIOView>},
+    {CSvxHost::kMonitorIoBus, MakeMonitor<CPageShowIOBus, PageShowIOBusView>},
+};
 
 } // namespace
 

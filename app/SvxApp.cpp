@@ -162,9 +162,13 @@ void CSvxApp::ErrorBox(bool failed, unsigned id) {
 // --- monitors --------------------------------------------------------------------------
 
 void CSvxApp::CreateMonitors(CMonitorWindows* windows) {
-    for (const SMonitorEntry& entry : MonitorRegistry())
+    for (const SMonitorEntry& entry : MonitorRegistry()) {
         m_apMonitors[entry.monitor] =
             std::make_unique<CMonitorHolder>(entry.create(), &m_dlg, windows);
+        // A monitor shows drive values as the pages do (the unit conversion of the context).
+        if (CPolledPageSvx* monitor = m_apMonitors[entry.monitor]->Monitor())
+            monitor->Attach(m_context);
+    }
 }
 
 void CSvxApp::DestroyMonitors() {

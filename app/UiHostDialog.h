@@ -30,6 +30,10 @@ public:
     int ChooseDrive(const std::vector<std::string>& entries) override;
     int SavePrompt(const std::string& caption) override;
     bool AskResolverWarning(const std::string& text) override;
+    bool AskIoOptions(SIoOptions& options) override;
+    bool AskModulDef(CModulDef& def) override;
+    bool PickModulRef(int variant, const CModulDef* def1, const CModulDef* def2, int& ref,
+                      const std::string& title) override;
     void BeginWait() override;
     void EndWait() override;
     void KeepAlive() override;

@@ -15,8 +15,12 @@ bool ControlShown(std::span<const SControlEnable> table, int id, uint32_t select
 }
 
 bool ControlEnabled(std::span<const SControlEnable> table, int id, int level) {
+    return ControlEnabledIn(table, id, LevelBit(level));
+}
+
+bool ControlEnabledIn(std::span<const SControlEnable> table, int id, uint32_t levels) {
     const SControlEnable* e = FindControl(table, id);
-    return !e || (e->levels & LevelBit(level)) != 0;
+    return !e || (e->levels & levels) != 0;
 }
 
 void CPageSvx::Attach(CDriveContext& context) {

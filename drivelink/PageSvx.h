@@ -41,6 +41,9 @@ const SControlEnable* FindControl(std::span<const SControlEnable> table, int id)
 // Controls without a row are always shown and enabled.
 bool ControlShown(std::span<const SControlEnable> table, int id, uint32_t selector);
 bool ControlEnabled(std::span<const SControlEnable> table, int id, int level);
+// The same for a page that enables some controls by more than the level: `levels` holds the
+// bits the table is tested with (the level's, and the page's own).
+bool ControlEnabledIn(std::span<const SControlEnable> table, int id, uint32_t levels);
 
 class CPageSvx {
 public:

@@ -24,9 +24,14 @@ void CPageSvxView::RegisterControl(int id, QWidget* control,
 
 void CPageSvxView::ApplyEnabling(std::span<const SControlEnable> table, uint32_t selector,
                                  int level) {
+    ApplyEnablingIn(table, selector, LevelBit(level));
+}
+
+void CPageSvxView::ApplyEnablingIn(std::span<const SControlEnable> table, uint32_t selector,
+                                   uint32_t levels) {
     for (const auto& [id, widget] : m_controls) {
         const bool shown = ControlShown(table, id, selector);
-        const bool enabled = ControlEnabled(table, id, level);
+        const bool enabled = ControlEnabledIn(table, id, levels);
         widget->setVisible(shown);
         widget->setEnabled(enabled);
         auto range = m_companions.equal_range(id);

@@ -33,6 +33,8 @@ protected:
     // Shows and enables every registered control (and its companions) by the table;
     // `selector` chooses the visibility bit (kAlwaysVisible when nothing depends on a state).
     void ApplyEnabling(std::span<const SControlEnable> table, uint32_t selector, int level);
+    // The same with the level bits given (ControlEnabledIn).
+    void ApplyEnablingIn(std::span<const SControlEnable> table, uint32_t selector, uint32_t levels);
     // The refusal message, then the focus back in the control with its text selected.
     template <class Id> void Refuse(Id id, const std::string& text) {
         RefuseControl(int(id), text);

@@ -3,6 +3,7 @@
 #include "drivelink/Intelhex.h"
 #include "platform/Encoding.h"
 #include "sim/SimDrive.h"
+#include "sim/SimIo.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,12 +26,14 @@ constexpr const char* kVersionClassic = "1.10a";
 constexpr const char* kVersionModern = "3.12c";
 constexpr const char* kVersionIoBus = "2.16a";
 
-// Option bits of the modern drive: single step and start by record (3), limit records (6),
-// extended status (8), long service block (11, 12), quick stop by service password (14) and
-// the I/O hardware word (16).
-constexpr uint8_t kModernOptions[] = {3, 6, 8, 11, 12, 14, 16};
-// The I/O hardware word of the modern drive: fieldbus kind serial drive bus.
-constexpr uint16_t kModernHardware = 0x0040;
+// Option bits of the modern drive: single step and start by record (3), SV1030 support on the
+// second IO (4), limit records (6), extended status (8), long service block (11, 12), quick
+// stop by service password (14), the I/O hardware word (16), offered IO functions (17) and the
+// local IO on X4 (25). Its IO bus carries the IO box, not IO-bus modules (18).
+constexpr uint8_t kModernOptions[] = {3, 4, 6, 8, 11, 12, 14, 16, 17, 25};
+// The I/O hardware word of the modern drive: fieldbus kind serial drive bus, its own IOs and
+// the IO box on its IO bus.
+constexpr uint16_t kModernHardware = 0x0340;
 
 void Fail(CSimRequest& req, int error) {
     req.m_nError = error;
@@ -235,15 +238,23 @@ constexpr CSimCommand kCommands[] = {
     {0x0000, 0x0000, 1, 1, OnStatus},
     {0x0001, 0x0001, 1, 1, OnIdentity},
     {0x0002, 0x0002, 1, 4, OnBlock},
+    {0x0004, 0x0004, 1, 4, SimOnIoBox},
     {0x0005, 0x0005, 1, 4, OnBlock},
+    {0x0007, 0x0007, 1, 4, SimOnIoBox},
     {0x0008, 0x0008, 1, 4, OnBlock},
     {0x0009, 0x0009, 1, 4, OnBlock},
+    {0x000C, 0x000C, 1, 4, SimOnIoBox},
     {0x000E, 0x000E, 1, 1, OnOptions},
+    {0x0011, 0x0011, 1, 1, SimOnShowIo},
     {0x0019, 0x0019, 1, 1, OnLimits},
     {0x001B, 0x001B, 1, 1, OnLimits},
     {0x0023, 0x0023, 1, 4, OnBlock},
     {0x0024, 0x0024, 1, 3, OnFactory},
     {0x0025, 0x0025, 1, 1, OnQuickStop},
+    {0x0026, 0x0027, 1, 1, SimOnIoOffered},
+    {0x0029, 0x0029, 1, 4, SimOnIoBusMode},
+    {0x0032, 0x0032, 1, 4, SimOnLocalIo},
+    {0x0033, 0x0033, 1, 1, SimOnLocalIoState},
     {0x0100, 0x0163, 1, 3, OnRecord},
     {0x1000, 0x1000, 1, 1, OnStatus},
     {0x1002, 0x1002, 2, 2, OnStart},
@@ -251,6 +262,7 @@ constexpr CSimCommand kCommands[] = {
     {0x1007, 0x1007, 3, 3, OnStore},
     {0x1008, 0x1008, 2, 2, OnSingleStep},
     {0x1009, 0x1009, 2, 2, OnPasswordChange},
+    {0x2030, 0x2030, 1, 1, SimOnShowIoBus},
     {0xFE00, 0xFE00, 0, 0, OnLogout},
     {0xFF00, 0xFF03, 0, 0, OnLogin},
     {0xFF04, 0xFF04, 1, 1, OnServicePassword},

@@ -45,6 +45,9 @@ CSimDrive::CSimDrive(int address, const CSimOptions& options)
 void CSimDrive::ResetAll() {
     for (uint16_t code : {uint16_t(0x23), uint16_t(9), uint16_t(5), kGroupAllRecords})
         ResetGroup(code);
+    m_anGroup[kGroupIoBox] = SimGroupDefaults(kGroupIoBox);
+    m_anGroup[kGroupIoBox4] = SimGroupDefaults(kGroupIoBox4);
+    m_io = CSimIo();
 }
 
 bool CSimDrive::ResetGroup(uint16_t groupCode) {
@@ -110,26 +113,38 @@ uint16_t CSimDrive::StatusWord() const {
     return w;
 }
 
+namespace {
+
+uint16_t I16(double v) {
+    return uint16_t(int16_t(std::clamp(std::lround(v), -32767L, 32767L)));
+}
+
+} // namespace
+
+// Torque: acceleration plus some friction while turning; deviation grows with speed.
+int16_t CSimDrive::Torque() const {
+    const double speed = m_axis.Speed_rpm();
+    return int16_t(I16(m_axis.Accel_rpm_s() / 20.0 + (speed > 0.5 ? 40 : speed < -0.5 ? -40 : 0)));
+}
+
+int16_t CSimDrive::Deviation() const {
+    return int16_t(I16(m_axis.Speed_rpm() * 4096.0 / 60.0 / 200.0));
+}
+
 void CSimDrive::StatusBlock(CIntelHex& out, bool extended) const {
     double speed = m_axis.Speed_rpm();
     double load = std::min(1.0, std::fabs(speed) / 6000.0);
-    double accel = m_axis.Accel_rpm_s();
-    // Torque: acceleration plus some friction while turning; deviation grows with speed.
-    double torque = accel / 20.0 + (speed > 0.5 ? 40 : speed < -0.5 ? -40 : 0);
-    double deviation = speed * 4096.0 / 60.0 / 200.0;
-    auto i16 = [](double v) {
-        return uint16_t(int16_t(std::clamp(std::lround(v), -32767L, 32767L)));
-    };
+    auto i16 = [](double v) { return I16(v); };
     bool brake = m_anGroup[kGroupHard][9] != 0;
     out.AddByte(brake ? 24 : 0);
     out.AddWord(uint16_t(565 - std::lround(25 * load)));
     out.AddWord(i16(38 + 6 * load));
     out.AddWord(i16(31 + 20 * load));
-    out.AddWord(i16(torque));
+    out.AddWord(uint16_t(Torque()));
     out.AddWord(i16(speed));
     out.AddLong(uint32_t(
         int32_t(std::llround(std::clamp(m_axis.Position(), -2147483647.0, 2147483647.0)))));
-    out.AddWord(i16(deviation));
+    out.AddWord(uint16_t(Deviation()));
     out.AddByte(uint8_t(int8_t(m_axis.ActiveRecord())));
     out.AddWord(m_nErrors);
     out.AddWord(m_nWarnings);
@@ -176,15 +191,15 @@ struct CGroupKey {
 };
 
 constexpr CGroupKey kStateGroups[] = {
-    {kGroupHard, "Service."},
-    {kGroupBus, "Feldbus."},
-    {kGroupSystem, "System."},
+    {kGroupHard, "Service."}, {kGroupBus, "Feldbus."},   {kGroupSystem, "System."},
+    {kGroupIoBox, "IoBox."},  {kGroupIoBox4, "IoBox4."},
 };
 
 } // namespace
 
 void CSimDrive::Save(std::vector<std::string>& lines) const {
     lines.push_back("Betriebsminuten=" + std::to_string(static_cast<long long>(m_dMinutes)));
+    m_io.Save(lines);
     for (const CGroupKey& g : kStateGroups) {
         int n = 0;
         const CSimParam* params = SimGroupParams(g.m_eGroup, &n);
@@ -211,6 +226,7 @@ void CSimDrive::Load(const std::map<std::string, std::string>& values) {
     long long v = 0;
     auto it = values.find("Betriebsminuten");
     if (it != values.end() && number(it->second, v) && v >= 0) m_dMinutes = double(v);
+    m_io.Load(values);
     for (const CGroupKey& g : kStateGroups) {
         int n = 0;
         const CSimParam* params = SimGroupParams(g.m_eGroup, &n);

@@ -4,6 +4,7 @@
 
 #include "sim/SimAxis.h"
 #include "sim/SimBus.h"
+#include "sim/SimIo.h"
 #include "sim/SimParams.h"
 
 #include <chrono>
@@ -46,6 +47,9 @@ public:
     uint16_t ErrorWord() const { return m_nErrors; }
     uint16_t WarningWord() const { return m_nWarnings; }
     void StatusBlock(CIntelHex& out, bool extended) const;
+    // Torque and control deviation now, in the status block's units.
+    int16_t Torque() const;
+    int16_t Deviation() const;
 
     void SetQuickStop(uint8_t bits, bool on);
     void SetErrorBit(int bit, bool on);
@@ -81,4 +85,5 @@ public:
     bool m_bFieldbusSeen = false;
     int m_nStoreDelay_ms;
     bool m_bStoreRequested = false; // set by 0x1007, taken by the bus
+    CSimIo m_io;
 };

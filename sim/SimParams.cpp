@@ -77,6 +77,45 @@ constexpr CSimParam kRecord[] = {
     {"MomentQuelle", 0, 0, 3},
 };
 
+// The IO configuration as format 0xC orders it (format 7 lacks the flags). Polarities: 0 =
+// active high, except the second IO as an output, which travels inverted (1 = active high).
+constexpr CSimParam kIoBox[] = {
+    {"AntriebEingang", 1, 0, 31},
+    {"AntriebEingangPolaritaet", 0, 0, 1},
+    {"BoxEingang", 0, 0, 31},
+    {"BoxEingangPolaritaet", 0, 0, 1},
+    {"AntriebIO", 0x0001, 0, 0xFFFF}, // output function mask, or 0x80 | input position
+    {"AntriebIOPolaritaet", 1, 0, 1},
+    {"BoxAusgang", 0, 0, 0xFFFF}, // output function mask
+    {"BoxAusgangPolaritaet", 0, 0, 1},
+    {"EndschalterLinksPolaritaet", 0, 0, 1},
+    {"EndschalterRechtsPolaritaet", 0, 0, 1},
+    {"SchnellstopPolaritaet", 0, 0, 1},
+    {"StoerungPolaritaet", 0, 0, 1},
+    {"BearbeiteDatensatzPolaritaet", 0, 0, 1},
+    {"SollwertErreichtPolaritaet", 0, 0, 1},
+    {"Entprellzeit", 10, 0, 255},
+    {"Flags", 0, 0, 3}, // bit 0 start input disabled, bit 1 the local IO on X4 in use
+};
+
+// The oldest form: the second IO is an output with its function code.
+constexpr CSimParam kIoBox4[] = {
+    {"AntriebEingang", 1, 0, 31},
+    {"AntriebEingangPolaritaet", 0, 0, 1},
+    {"BoxEingang", 0, 0, 31},
+    {"BoxEingangPolaritaet", 0, 0, 1},
+    {"AntriebAusgang", 1, 0, 13},
+    {"AntriebAusgangPolaritaet", 1, 0, 1},
+    {"EndschalterLinksPolaritaet", 0, 0, 1},
+    {"EndschalterRechtsPolaritaet", 0, 0, 1},
+    {"SchnellstopPolaritaet", 0, 0, 1},
+    {"BoxAusgangPolaritaet", 0, 0, 1},
+    {"StoerungPolaritaet", 0, 0, 1},
+    {"BearbeiteDatensatzPolaritaet", 0, 0, 1},
+    {"SollwertErreichtPolaritaet", 0, 0, 1},
+    {"Entprellzeit", 10, 0, 255},
+};
+
 constexpr uint32_t kOptExtra = 0x800;               // two extra bytes in the service block
 constexpr uint32_t kOptSupply = 0x1000;             // supply limits in the service block
 constexpr uint32_t kOptSource = 0x40000 | 0x100000; // value sources in motion records
@@ -116,6 +155,23 @@ constexpr CSimField kLayoutRecord[] = {
     {1, kU32, 0}, {7, kU8, 0},  {12, kU8, kOptSource}, {13, kU8, kOptSource},
 };
 
+constexpr CSimField kLayoutIoBox7[] = {
+    {0, kU8, 0},  {1, kU8, 0},  {2, kU8, 0},  {3, kU8, 0},  {4, kU16, 0},
+    {5, kU8, 0},  {6, kU16, 0}, {7, kU8, 0},  {8, kU8, 0},  {9, kU8, 0},
+    {10, kU8, 0}, {11, kU8, 0}, {12, kU8, 0}, {13, kU8, 0}, {14, kU8, 0},
+};
+
+constexpr CSimField kLayoutIoBoxC[] = {
+    {0, kU8, 0},  {1, kU8, 0},  {2, kU8, 0},  {3, kU8, 0},  {4, kU16, 0}, {5, kU8, 0},
+    {6, kU16, 0}, {7, kU8, 0},  {8, kU8, 0},  {9, kU8, 0},  {10, kU8, 0}, {11, kU8, 0},
+    {12, kU8, 0}, {13, kU8, 0}, {14, kU8, 0}, {15, kU8, 0},
+};
+
+constexpr CSimField kLayoutIoBox4[] = {
+    {0, kU8, 0}, {1, kU8, 0}, {2, kU8, 0}, {3, kU8, 0},  {4, kU8, 0},  {5, kU8, 0},  {6, kU8, 0},
+    {7, kU8, 0}, {8, kU8, 0}, {9, kU8, 0}, {10, kU8, 0}, {11, kU8, 0}, {12, kU8, 0}, {13, kU8, 0},
+};
+
 struct CLayoutEntry {
     uint16_t m_nCode;
     CSimLayout m_layout;
@@ -128,9 +184,11 @@ struct CLayoutEntry {
         }                                                                                          \
     }
 const CLayoutEntry kLayouts[] = {
-    SIM_LAYOUT(2, kGroupHard, kLayout2),     SIM_LAYOUT(8, kGroupHard, kLayout8),
-    SIM_LAYOUT(0x23, kGroupHard, kLayout23), SIM_LAYOUT(9, kGroupBus, kLayout9),
-    SIM_LAYOUT(5, kGroupSystem, kLayout5),   SIM_LAYOUT(0x100, kGroupRecord, kLayoutRecord),
+    SIM_LAYOUT(2, kGroupHard, kLayout2),         SIM_LAYOUT(8, kGroupHard, kLayout8),
+    SIM_LAYOUT(0x23, kGroupHard, kLayout23),     SIM_LAYOUT(9, kGroupBus, kLayout9),
+    SIM_LAYOUT(5, kGroupSystem, kLayout5),       SIM_LAYOUT(0x100, kGroupRecord, kLayoutRecord),
+    SIM_LAYOUT(4, kGroupIoBox4, kLayoutIoBox4),  SIM_LAYOUT(7, kGroupIoBox, kLayoutIoBox7),
+    SIM_LAYOUT(0xC, kGroupIoBox, kLayoutIoBoxC),
 };
 #undef SIM_LAYOUT
 
@@ -159,10 +217,9 @@ const CSimParam* SimGroupParams(ESimGroup group, int* count) {
         int n;
     };
     static const Table tables[kGroupCount] = {
-        {kHard, int(std::size(kHard))},
-        {kBus, int(std::size(kBus))},
-        {kSystem, int(std::size(kSystem))},
-        {kRecord, int(std::size(kRecord))},
+        {kHard, int(std::size(kHard))},     {kBus, int(std::size(kBus))},
+        {kSystem, int(std::size(kSystem))}, {kRecord, int(std::size(kRecord))},
+        {kIoBox, int(std::size(kIoBox))},   {kIoBox4, int(std::size(kIoBox4))},
     };
     if (count) *count = tables[group].n;
     return tables[group].p;

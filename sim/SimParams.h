@@ -13,6 +13,8 @@ enum ESimGroup {
     kGroupBus,    // fieldbus settings (code 9)
     kGroupSystem, // axis settings (code 5)
     kGroupRecord, // one motion record (codes 0x100..0x163)
+    kGroupIoBox,  // IO box and the drive's own IOs (codes 7 and 0xC)
+    kGroupIoBox4, // the same in the oldest form (code 4)
     kGroupCount
 };
 
@@ -45,7 +47,8 @@ int SimGroupSize(ESimGroup group);
 std::vector<int32_t> SimGroupDefaults(ESimGroup group);
 std::vector<int32_t> SimGroupLimits(ESimGroup group, bool maximum);
 
-// Wire layouts by block code (2, 8, 0x23, 9, 5, 0x100 for a motion record); nullptr if none.
+// Wire layouts by block code (2, 8, 0x23, 9, 5, 0x100 for a motion record, 4, 7, 0xC for the
+// IO configuration); nullptr if none.
 const CSimLayout* SimLayout(uint16_t blockCode);
 
 int SimLayoutSize(const CSimLayout& layout, uint32_t options);

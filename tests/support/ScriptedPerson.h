@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ public:
 
     // The "SV-Bus" question of the Profibus adapter.
     bool m_bProfibusAnswer = true;
+
+    // The IO options dialog: what it was opened with, and the values "OK" gives (none:
+    // cancelled).
+    std::vector<SIoOptions> m_ioOptionsAsked;
+    std::optional<SIoOptions> m_ioOptionsAnswer;
 
     int m_nKeepAlive = 0;
     std::function<void()> m_fnKeepAlive; // what the window does while the port waits
@@ -90,6 +96,12 @@ public:
         return m_nChoice;
     }
     bool AskProfibusBus(int&, int&) override { return m_bProfibusAnswer; }
+    bool AskIoOptions(SIoOptions& options) override {
+        m_ioOptionsAsked.push_back(options);
+        if (!m_ioOptionsAnswer) return false;
+        options = *m_ioOptionsAnswer;
+        return true;
+    }
     void BeginWait() override { ++m_nWaits; }
     void KeepAlive() override {
         ++m_nKeepAlive;
