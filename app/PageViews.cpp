@@ -6,6 +6,12 @@
 #include "drivelink/PolledPageSvx.h"
 #include "pages/PageFahrdaten.h"
 #include "pages/PageFahrdatenView.h"
+#include "io/PageIOBox.h"
+#include "io/PageIOBoxView.h"
+#include "io/PageIOBus.h"
+#include "io/PageIOBusView.h"
+#include "io/PageShowIO.h"
+#include "io/PageShowIOView.h"
 #include "pages/PageHard.h"
 #include "pages/PageHardView.h"
 #include "pages/PageRegler.h"
@@ -55,6 +61,8 @@ struct SViewEntry {
     QWidget* (*create)(CPageSvx& page, QWidget* parent);
 };
 
+// One row per page.
+// clang-format off
 constexpr SViewEntry kViews[] = {
     {kPageSetup, Make<CPageMain, CPageMainView>},
     {kPageStatus, Make<CPageStatus, PageStatusView>},
@@ -66,7 +74,10 @@ constexpr SViewEntry kViews[] = {
     {kPageReferenz, Make<CPageReferenz, PageReferenzView>},
     {kPageTrace, Make<CPageTrace, PageTraceView>},
     {kPageDSPTrace, Make<CPageDSPTrace, PageDSPTraceView>},
+    {kPageIOBox, Make<CPageIOBox, PageIOBoxView>},
+    {kPageIOBus, Make<CPageIOBus, PageIOBusView>},
 };
+// clang-format on
 
 struct SMonitorViewEntry {
     CSvxHost::EMonitor monitor;
@@ -80,6 +91,8 @@ template <class Monitor, class View> QWidget* MakeMonitor(CPolledPageSvx& page, 
 
 constexpr SMonitorViewEntry kMonitorViews[] = {
     {CSvxHost::kMonitorStatus, MakeMonitor<CPageShowStatus, PageShowStatusView>},
+    {CSvxHost::kMonitorIo, MakeMonitor<CPageShowIO, PageShowIOView>},
+    {CSvxHost::kMonitorIoBus, MakeMonitor<CPageShowIOBus, PageShowIOBusView>},
 };
 
 // Pop-up windows of the pages, by the class of their logic.

@@ -134,8 +134,8 @@ public:
     void SetHardwareHi(uint32_t m);
     void ClearHardwareHi(uint32_t m);
     void SetOption(bool on, uint32_t mask);
-    int SetIoBus(int n);
-    int Set3IOs(int n);
+    int SetIoBus(int n) override;
+    int Set3IOs(int n) override;
     void SetFeaturesAndHardware(uint32_t v) override;
     // Settings read at start, without the side effects of the setters.
     void InitBits(uint32_t options, uint32_t hardware, int ioBus, int n3IOs);

@@ -21,6 +21,9 @@
 #include "config/EnterPassDlg.h"
 #include "config/SaveDlg.h"
 #include "pages/ReglerOptionDlg.h"
+#include "io/IoOptionsDlg.h"
+#include "io/ModulByteDlg.h"
+#include "io/ModulDefDlg.h"
 #include "pages/WarningDlg.h"
 
 namespace {
@@ -293,6 +296,34 @@ bool CQtUiHost::AskChangePassword(std::string& oldPassword, std::string& newPass
     oldPassword = dlg.OldPassword().toStdString();
     newPassword = dlg.NewPassword().toStdString();
     confirmation = dlg.Confirmation().toStdString();
+    return true;
+}
+
+bool CQtUiHost::AskIoOptions(SIoOptions& options) {
+    CCursorPause pause;
+    CIoOptionsDlg dlg(options, m_pParent);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    options = dlg.Options();
+    return true;
+}
+
+bool CQtUiHost::AskModulDef(CModulDef& def) {
+    CCursorPause pause;
+    CModulDef copy = def;
+    CModulDefDlg dlg(copy, m_pParent);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    def = copy;
+    return true;
+}
+
+bool CQtUiHost::PickModulRef(int variant, const CModulDef* def1, const CModulDef* def2, int& ref,
+                             const std::string& title) {
+    if (variant < int(EModulPick::Byte) || variant > int(EModulPick::DWord)) return false;
+    CCursorPause pause;
+    CModulByteDlg dlg(EModulPick(variant), def1, def2, ref, QString::fromStdString(title),
+                      m_pParent);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    ref = dlg.Ref();
     return true;
 }
 

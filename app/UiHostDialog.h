@@ -35,6 +35,10 @@ public:
     static QString FileFilter(const std::string& filter);
     bool AskResolverWarning(const std::string& text) override;
     bool AskReglerOptions(bool& lageRegler, bool& rampen, bool rampenChangeable) override;
+    bool AskIoOptions(SIoOptions& options) override;
+    bool AskModulDef(CModulDef& def) override;
+    bool PickModulRef(int variant, const CModulDef* def1, const CModulDef* def2, int& ref,
+                      const std::string& title) override;
     void BeginWait() override;
     void EndWait() override;
     void KeepAlive() override;

@@ -117,6 +117,9 @@ ECompare CConfigCompare::Run(const std::string& path, int level) {
             row.strSection = table->pszSection;
             row.strKey = key;
             row.bInFile = file.HasKey(table->pszSection, key.c_str());
+            // A key a save does not write (an empty term, say) and the file lacks as well is
+            // read the same way from both: nothing to compare.
+            if (!row.bInFile && !drive.HasKey(table->pszSection, key.c_str())) continue;
             row.strFile = row.bInFile ? fromFile[i].second : std::string();
             row.strDrive = fromDrive[i].second;
             row.bDiffers = !row.bInFile || row.strFile != row.strDrive;

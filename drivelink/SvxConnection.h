@@ -73,6 +73,10 @@ public:
     uint8_t GetBusAddressByte() const {
         return m_nBusAddress < 0 ? 0 : uint8_t(m_nBusAddress & 0xFF);
     }
+    // The drive's software version as a number (a<<24|b<<16|c<<8|d), 0 = not known; the
+    // Service page records it from the identity, and offline from a loaded file.
+    void SetDriveVersion(uint32_t version) { m_dwDriveVersion = version; }
+    uint32_t GetDriveVersion() const { return m_dwDriveVersion; }
     // 0, or 224 ("Schnittstelle nicht verfügbar.") after a failed port open.
     int GetError() const { return m_nError; }
 
@@ -171,6 +175,7 @@ private:
     std::string m_strPort;
     CSvxHost* m_pDlg = nullptr;
     int m_nError = 0;
+    uint32_t m_dwDriveVersion = 0;
 
     CIntelHex m_rec; // the one shared request record
     CWireLog m_wireLog;

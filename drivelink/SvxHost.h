@@ -50,6 +50,9 @@ public:
     // Number of I/O-bus modules and the local I/O variant, kept with the settings.
     virtual int GetIoBus() const { return 0; }
     virtual int Get3IOs() const { return 0; }
+    // Set them (the tabs follow); each returns the value it replaces.
+    virtual int SetIoBus(int n) { return (void)n, 0; }
+    virtual int Set3IOs(int n) { return (void)n, 0; }
     // The monitors' polling period in ms (settings); 0 = none.
     virtual uint32_t GetPollPeriod() const { return 0; }
     // Exchange on behalf of a monitor (SendCommand, or SendFilled when filled), with the

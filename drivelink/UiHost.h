@@ -8,7 +8,20 @@
 #include <string>
 #include <vector>
 
+class CModulDef;
+
 enum class EMsgIcon { None, Information, Question, Warning, Stop };
+
+// The IO options dialog "Option": which of its controls the asking page lets the person change,
+// and their values (shown on opening, taken back on "OK").
+struct SIoOptions {
+    enum EActive : unsigned { kSv1030 = 1, k3IOs = 2, kAnalog = 4, kIoBusChoice = 8 };
+    unsigned nActive = 0;
+    bool bSv1030 = false; // "SV1030 (Y-Stück) Unterstützung"
+    bool b3IOs = false;   // "3 IOs"
+    bool bAnalog = false; // "Analog Input"
+    int nIoBus = 0;       // 0 "Tessaronyx", 1 "IO-Bus"
+};
 
 enum EMsgButtons { kMsgOk = 0, kMsgOkCancel = 1, kMsgYesNo = 4, kMsgYesNoCancel = 3 };
 
@@ -88,6 +101,27 @@ public:
     // with the value in `period_ms`, false = cancelled.
     virtual bool AskUpdateTime(uint32_t& period_ms) {
         (void)period_ms;
+        return false;
+    }
+
+    // The IO options dialog. False = cancelled.
+    virtual bool AskIoOptions(SIoOptions& options) {
+        (void)options;
+        return false;
+    }
+
+    // The "Modul" dialog on a definition of an IO-bus module. False = cancelled (the
+    // definition unchanged).
+    virtual bool AskModulDef(CModulDef& def) {
+        (void)def;
+        return false;
+    }
+    // A byte or bit picker over the process image of two modules (either may be null):
+    // `variant` is an EModulPick (io/ModulByte.h), `ref` the reference to start at and the one
+    // picked; `title` replaces the caption when not empty. False = nothing picked.
+    virtual bool PickModulRef(int variant, const CModulDef* def1, const CModulDef* def2, int& ref,
+                              const std::string& title) {
+        (void)variant, (void)def1, (void)def2, (void)ref, (void)title;
         return false;
     }
 

@@ -149,6 +149,21 @@ std::string RewriteSoftwareVersion(const std::string& version) {
     return out;
 }
 
+uint32_t DriveVersionNumber(const std::string& version) {
+    uint32_t packed = 0;
+    int parts = 0;
+    for (char c : version) {
+        int part = -1;
+        if (c >= '0' && c <= '9') part = c - '0';
+        if (c >= 'a' && c <= 'z') part = 10 + (c - 'a');
+        if (c >= 'A' && c <= 'Z') part = 10 + (c - 'A');
+        if (part < 0) continue;
+        packed |= uint32_t(part) << (24 - 8 * parts);
+        if (++parts == 4) break;
+    }
+    return packed;
+}
+
 SIdentity EvaluateIdentity(const std::string& kennung, const std::string& software, int length,
                            uint32_t minutes, bool known) {
     SIdentity id;
@@ -363,6 +378,8 @@ uint32_t CPageHard::OnIdentity(CIntelHex& rec, uint16_t code) {
     m_strSoftware = svx::Cp1252ToUtf8(id.m_strSoftware);
     m_strStunden = id.m_strStunden;
     if (id.m_bSetBits && m_pDlg) m_pDlg->SetFeaturesAndHardware(id.m_nBits);
+    // Pages whose blocks depend on the drive's version ask the link for it.
+    if (CSvxConnection* link = Link()) link->SetDriveVersion(DriveVersionNumber(software));
     Show();
     return code;
 }

@@ -80,6 +80,10 @@ SIdentity EvaluateIdentity(const std::string& kennung, const std::string& softwa
 // Capital letters in a version text become two digits (A = 10), with a "." in front of
 // every such pair that is neither first nor last.
 std::string RewriteSoftwareVersion(const std::string& version);
+// The version text as a number a<<24|b<<16|c<<8|d: each digit and each letter of the text is
+// one part (digits 0..9, letters from 10 on: "a" and "A" give 10), dots and blanks separate
+// nothing; missing parts are 0. "2.37" gives 0x02030700, "3.12c" 0x0301020C, " " 0.
+uint32_t DriveVersionNumber(const std::string& version);
 
 // The three wire forms of the hardware block. Sizes depend on the drive's option bits.
 int HardBlockSize(uint16_t code, uint32_t options);

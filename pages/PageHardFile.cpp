@@ -1,6 +1,7 @@
 // The Service page's file sections: "Version", "Service" and the fieldbus section of the
 // interface in use (one of five).
 #include "config/Config.h"
+#include "drivelink/SvxConnection.h"
 #include "drivelink/SvxHost.h"
 #include "pages/PageHard.h"
 
@@ -182,6 +183,10 @@ bool CPageHard::PutConfigValues(int putId, const CConfigValues& values, const SC
         m_strStunden = values.Text(kVDatum);
         m_strKennung = values.Text(kVKennung);
         m_strSoftware = values.Text(kVSoftware);
+        // Offline the file names the drive it was written for.
+        if (CSvxConnection* link = Link(); link && level == 0)
+            if (uint32_t version = DriveVersionNumber(m_strSoftware))
+                link->SetDriveVersion(version);
         return true;
     case kSecService:
         for (size_t i = 0; i < std::size(kServiceOrder); ++i) {

@@ -15,8 +15,6 @@ protected:
     virtual bool Has() const { return true; }
     uint32_t Options() const;
     uint32_t Hardware() const;
-    int IoBus() const;
-    int ThreeIOs() const;
 
 private:
     unsigned m_nTitleId;
@@ -31,23 +29,6 @@ protected:
     bool Has() const override;
 };
 
-class CPageIOBox : public CPendingPage {
-public:
-    CPageIOBox() : CPendingPage(202) {}
-
-protected:
-    bool Has() const override;
-};
-
-// The term editor: while one of its source pages is in use (local IO, IO extension).
-class CPageIOBus : public CPendingPage {
-public:
-    CPageIOBus() : CPendingPage(232) {}
-
-protected:
-    bool Has() const override;
-};
-
 class CPageProfibusDP : public CPendingPage {
 public:
     CPageProfibusDP() : CPendingPage(223) {}
@@ -57,14 +38,6 @@ protected:
 };
 
 // Monitors shown from the pages; each polls through the main window once it is built.
-class CPageShowIOBus : public CPolledPageSvx {
-public:
-    CPageShowIOBus() : CPolledPageSvx(0) {}
-};
-class CPageShowIO : public CPolledPageSvx {
-public:
-    CPageShowIO() : CPolledPageSvx(0) {}
-};
 class CPageShowPB : public CPolledPageSvx {
 public:
     CPageShowPB() : CPolledPageSvx(0) {}

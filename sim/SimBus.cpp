@@ -3,6 +3,7 @@
 #include "drivelink/Intelhex.h"
 #include "drivelink/WireLog.h"
 #include "sim/SimDrive.h"
+#include "sim/SimIo.h"
 #include "sim/SimProfibus.h"
 #include "sim/SimPty.h"
 #include "sim/SimWireLog.h"
@@ -688,6 +689,11 @@ const char* CSimBus::CommandHelp() {
            "  error BIT on|off [drive]     set or clear error word bit 0..15\n"
            "  warning BIT on|off [drive]   set or clear warning word bit 0..15\n"
            "  statusbit BIT on|off [drive] hold status word bit 0..15 on; off gives it back\n"
+           "  input NAME on|off [drive]    set an input: x4.1 x4.2 x4.4 (local IO), antrieb\n"
+           "                               antrieb2 (the drive's own), start stop links rechts\n"
+           "                               schnellstop box (IO box)\n"
+           "  analog N PERCENT [drive]     analog input N = 1..3 at -100..100 %\n"
+           "  io [drive]                   show the IO states as the monitors read them\n"
            "  silent on|off                read requests and answer nothing\n"
            "  garbage on|off               answer every request with bytes that are no record\n"
            "  close                        close the serial port (nothing is reopened)\n"
@@ -783,6 +789,18 @@ std::string CSimBusImpl::Command(std::string_view command, bool* quit) {
             return "module " + w[1] + (d->m_pModule->m_bOff ? " off" : " on");
         }
         return "no module at address " + w[1];
+    }
+    if ((verb == "input" || verb == "analog") && w.size() >= 3 && w.size() <= 4 &&
+        driveArg(3) >= 0) {
+        std::string said;
+        ForDrives(driveArg(3), [&](CSimDrive& d) { said = SimIoCommand(d, w); });
+        if (!said.empty()) return said;
+    }
+    if (verb == "io" && w.size() <= 2 && driveArg(1) >= 0) {
+        std::string out;
+        ForDrives(driveArg(1), [&](CSimDrive& d) { out += SimIoStatus(d) + "\n"; });
+        if (!out.empty()) out.pop_back();
+        return out;
     }
     return "unknown command: " + std::string(command.substr(0, 80)) + " (help lists the commands)";
 }

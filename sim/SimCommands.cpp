@@ -5,6 +5,7 @@
 #include "sim/SimDrive.h"
 #include "sim/SimModule.h"
 #include "sim/SimTrace.h"
+#include "sim/SimIo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,16 +29,18 @@ constexpr const char* kVersionClassic = "1.10a";
 constexpr const char* kVersionModern = "3.12c";
 constexpr const char* kVersionIoBus = "2.16a";
 
-// Option bits of the modern drive: single step and start by record (3), limit records (6), the
-// trace with its trigger dialog and header (7), extended status and the position controller (8),
-// the DSP trace (9), the controller's signal selection (10), long
-// service block (11, 12), quick stop by service password (14), the I/O hardware word (16), the
-// controller set with ramps and reactions (23) and the limits of both controller kinds (24).
-constexpr uint8_t kModernOptions[] = {3, 6, 7, 8, 9, 10, 11, 12, 14, 16, 23, 24};
-// The I/O hardware word of the modern drive: fieldbus kind serial drive bus, or the download
-// bus when bus modules are on it.
-constexpr uint16_t kModernHardware = 0x0040;
-constexpr uint16_t kDownloadHardware = 0x0080;
+// Option bits of the modern drive: single step and start by record (3), SV1030 support on the
+// second IO (4), limit records (6), the trace with its trigger dialog and header (7), extended
+// status and the position controller (8), the DSP trace (9), the controller's signal selection
+// (10), long service block (11, 12), quick stop by service password (14), the I/O hardware word
+// (16), offered IO functions (17), the controller set with ramps and reactions (23), the limits
+// of both controller kinds (24) and the local IO on X4 (25). Its IO bus carries the IO box, not
+// IO-bus modules (18).
+constexpr uint8_t kModernOptions[] = {3, 4, 6, 7, 8, 9, 10, 11, 12, 14, 16, 17, 23, 24, 25};
+// The I/O hardware word of the modern drive: fieldbus kind serial drive bus, its own IOs and the
+// IO box on its IO bus; with bus modules on the bus the download bus instead.
+constexpr uint16_t kModernHardware = 0x0340;
+constexpr uint16_t kDownloadHardware = 0x0380;
 
 // The controller record each profile knows: the modern drive has a position controller, the
 // I/O-bus drive the speed controller set, the classic one the first form.
@@ -333,14 +336,18 @@ constexpr CSimCommand kCommands[] = {
     {0x0001, 0x0001, 1, 1, OnIdentity},
     {0x0002, 0x0002, 1, 4, OnBlock},
     {0x0003, 0x0003, 1, 4, OnRegler},
+    {0x0004, 0x0004, 1, 4, SimOnIoBox},
     {0x0005, 0x0005, 1, 4, OnBlock},
     {0x0006, 0x0006, 1, 4, OnBlock},
+    {0x0007, 0x0007, 1, 4, SimOnIoBox},
     {0x0008, 0x0008, 1, 4, OnBlock},
     {0x0009, 0x0009, 1, 4, OnBlock},
     {0x000A, 0x000A, 1, 1, SimOnTraceArm},
     {0x000B, 0x000B, 1, 1, SimOnTraceHeader},
+    {0x000C, 0x000C, 1, 4, SimOnIoBox},
     {0x000D, 0x000D, 1, 4, OnRegler},
     {0x000E, 0x000E, 1, 1, OnOptions},
+    {0x0011, 0x0011, 1, 1, SimOnShowIo},
     {0x0019, 0x0019, 1, 1, OnLimits},
     {0x001B, 0x001B, 1, 1, OnLimits},
     {0x001C, 0x001C, 1, 1, SimOnTraceArm},
@@ -353,6 +360,10 @@ constexpr CSimCommand kCommands[] = {
     {0x0023, 0x0023, 1, 4, OnBlock},
     {0x0024, 0x0024, 1, 3, OnFactory},
     {0x0025, 0x0025, 1, 1, OnQuickStop},
+    {0x0026, 0x0027, 1, 1, SimOnIoOffered},
+    {0x0029, 0x0029, 1, 4, SimOnIoBusMode},
+    {0x0032, 0x0032, 1, 4, SimOnLocalIo},
+    {0x0033, 0x0033, 1, 1, SimOnLocalIoState},
     {0x0100, 0x0163, 1, 3, OnRecord},
     {0x0200, 0x02FF, 1, 1, SimOnTraceSample},
     {0x1000, 0x1000, 1, 1, OnStatus},
@@ -364,6 +375,7 @@ constexpr CSimCommand kCommands[] = {
     {0x1007, 0x1007, 3, 3, OnStore},
     {0x1008, 0x1008, 2, 2, OnSingleStep},
     {0x1009, 0x1009, 2, 2, OnPasswordChange},
+    {0x2030, 0x2030, 1, 1, SimOnShowIoBus},
     {0xE002, 0xE002, 0, 0, SimModuleIdentity}, // bus modules need no login
     {0xE011, 0xE011, 0, 0, SimModulePrepare},
     {0xE012, 0xE012, 0, 0, SimModuleStart},

@@ -49,6 +49,9 @@ void CSimDrive::ResetAll() {
         ResetGroup(code);
     m_anGroup[kGroupRegler] = SimGroupDefaults(kGroupRegler);
     m_anGroup[kGroupReferenz] = SimGroupDefaults(kGroupReferenz);
+    m_anGroup[kGroupIoBox] = SimGroupDefaults(kGroupIoBox);
+    m_anGroup[kGroupIoBox4] = SimGroupDefaults(kGroupIoBox4);
+    m_io = CSimIo();
 }
 
 bool CSimDrive::ResetGroup(uint16_t groupCode) {
@@ -133,26 +136,38 @@ uint16_t CSimDrive::StatusWord() const {
     return uint16_t(w | m_nForcedStatus);
 }
 
+namespace {
+
+uint16_t I16(double v) {
+    return uint16_t(int16_t(std::clamp(std::lround(v), -32767L, 32767L)));
+}
+
+} // namespace
+
+// Torque: acceleration plus some friction while turning; deviation grows with speed.
+int16_t CSimDrive::Torque() const {
+    const double speed = m_axis.Speed_rpm();
+    return int16_t(I16(m_axis.Accel_rpm_s() / 20.0 + (speed > 0.5 ? 40 : speed < -0.5 ? -40 : 0)));
+}
+
+int16_t CSimDrive::Deviation() const {
+    return int16_t(I16(m_axis.Speed_rpm() * 4096.0 / 60.0 / 200.0));
+}
+
 void CSimDrive::StatusBlock(CIntelHex& out, bool extended) const {
     double speed = m_axis.Speed_rpm();
     double load = std::min(1.0, std::fabs(speed) / 6000.0);
-    double accel = m_axis.Accel_rpm_s();
-    // Torque: acceleration plus some friction while turning; deviation grows with speed.
-    double torque = accel / 20.0 + (speed > 0.5 ? 40 : speed < -0.5 ? -40 : 0);
-    double deviation = speed * 4096.0 / 60.0 / 200.0;
-    auto i16 = [](double v) {
-        return uint16_t(int16_t(std::clamp(std::lround(v), -32767L, 32767L)));
-    };
+    auto i16 = [](double v) { return I16(v); };
     bool brake = m_anGroup[kGroupHard][9] != 0;
     out.AddByte(brake ? 24 : 0);
     out.AddWord(uint16_t(565 - std::lround(25 * load)));
     out.AddWord(i16(38 + 6 * load));
     out.AddWord(i16(31 + 20 * load));
-    out.AddWord(i16(torque));
+    out.AddWord(uint16_t(Torque()));
     out.AddWord(i16(speed));
     out.AddLong(uint32_t(
         int32_t(std::llround(std::clamp(m_axis.Position(), -2147483647.0, 2147483647.0)))));
-    out.AddWord(i16(deviation));
+    out.AddWord(uint16_t(Deviation()));
     out.AddByte(uint8_t(int8_t(m_axis.ActiveRecord())));
     out.AddWord(m_nErrors);
     out.AddWord(m_nWarnings);
@@ -286,12 +301,15 @@ constexpr CGroupKey kStateGroups[] = {
     {kGroupSystem, "System."},
     {kGroupRegler, "Regler."},
     {kGroupReferenz, "Referenz."},
+    {kGroupIoBox, "IoBox."},
+    {kGroupIoBox4, "IoBox4."},
 };
 
 } // namespace
 
 void CSimDrive::Save(std::vector<std::string>& lines) const {
     lines.push_back("Betriebsminuten=" + std::to_string(static_cast<long long>(m_dMinutes)));
+    m_io.Save(lines);
     for (const CGroupKey& g : kStateGroups) {
         int n = 0;
         const CSimParam* params = SimGroupParams(g.m_eGroup, &n);
@@ -318,6 +336,7 @@ void CSimDrive::Load(const std::map<std::string, std::string>& values) {
     long long v = 0;
     auto it = values.find("Betriebsminuten");
     if (it != values.end() && number(it->second, v) && v >= 0) m_dMinutes = double(v);
+    m_io.Load(values);
     for (const CGroupKey& g : kStateGroups) {
         int n = 0;
         const CSimParam* params = SimGroupParams(g.m_eGroup, &n);

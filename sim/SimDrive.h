@@ -5,6 +5,7 @@
 #include "sim/SimAxis.h"
 #include "sim/SimBus.h"
 #include "sim/SimModule.h"
+#include "sim/SimIo.h"
 #include "sim/SimParams.h"
 #include "sim/SimTrace.h"
 
@@ -62,6 +63,9 @@ public:
     uint16_t ErrorWord() const { return m_nErrors; }
     uint16_t WarningWord() const { return m_nWarnings; }
     void StatusBlock(CIntelHex& out, bool extended) const;
+    // Torque and control deviation now, in the status block's units.
+    int16_t Torque() const;
+    int16_t Deviation() const;
 
     static constexpr uint8_t kQuickStopPc = 0x40;      // byte 33: under the PC's control
     static constexpr uint8_t kQuickStopOutside = 0x80; // byte 33: from outside
@@ -114,4 +118,5 @@ public:
     CSimTrace m_trace;
     CSimDsp m_dsp;
     double m_dTraceCarry_s = 0; // time not yet handed to the trace, below one period
+    CSimIo m_io;
 };

@@ -109,6 +109,45 @@ constexpr CSimParam kReferenz[] = {
     {"StartPosition", 0, 0, 3},
 };
 
+// The IO configuration as format 0xC orders it (format 7 lacks the flags). Polarities: 0 =
+// active high, except the second IO as an output, which travels inverted (1 = active high).
+constexpr CSimParam kIoBox[] = {
+    {"AntriebEingang", 1, 0, 31},
+    {"AntriebEingangPolaritaet", 0, 0, 1},
+    {"BoxEingang", 0, 0, 31},
+    {"BoxEingangPolaritaet", 0, 0, 1},
+    {"AntriebIO", 0x0001, 0, 0xFFFF}, // output function mask, or 0x80 | input position
+    {"AntriebIOPolaritaet", 1, 0, 1},
+    {"BoxAusgang", 0, 0, 0xFFFF}, // output function mask
+    {"BoxAusgangPolaritaet", 0, 0, 1},
+    {"EndschalterLinksPolaritaet", 0, 0, 1},
+    {"EndschalterRechtsPolaritaet", 0, 0, 1},
+    {"SchnellstopPolaritaet", 0, 0, 1},
+    {"StoerungPolaritaet", 0, 0, 1},
+    {"BearbeiteDatensatzPolaritaet", 0, 0, 1},
+    {"SollwertErreichtPolaritaet", 0, 0, 1},
+    {"Entprellzeit", 10, 0, 255},
+    {"Flags", 0, 0, 3}, // bit 0 start input disabled, bit 1 the local IO on X4 in use
+};
+
+// The oldest form: the second IO is an output with its function code.
+constexpr CSimParam kIoBox4[] = {
+    {"AntriebEingang", 1, 0, 31},
+    {"AntriebEingangPolaritaet", 0, 0, 1},
+    {"BoxEingang", 0, 0, 31},
+    {"BoxEingangPolaritaet", 0, 0, 1},
+    {"AntriebAusgang", 1, 0, 13},
+    {"AntriebAusgangPolaritaet", 1, 0, 1},
+    {"EndschalterLinksPolaritaet", 0, 0, 1},
+    {"EndschalterRechtsPolaritaet", 0, 0, 1},
+    {"SchnellstopPolaritaet", 0, 0, 1},
+    {"BoxAusgangPolaritaet", 0, 0, 1},
+    {"StoerungPolaritaet", 0, 0, 1},
+    {"BearbeiteDatensatzPolaritaet", 0, 0, 1},
+    {"SollwertErreichtPolaritaet", 0, 0, 1},
+    {"Entprellzeit", 10, 0, 255},
+};
+
 constexpr uint32_t kOptExtra = 0x800;               // two extra bytes in the service block
 constexpr uint32_t kOptSupply = 0x1000;             // supply limits in the service block
 constexpr uint32_t kOptSource = 0x40000 | 0x100000; // value sources in motion records
@@ -161,6 +200,23 @@ constexpr CSimField kLayoutReferenz[] = {
     {0, kI16, 0}, {1, kI16, 0}, {2, kI16, 0}, {3, kU8, 0}, {4, kU8, 0}, {5, kU8, 0},
 };
 
+constexpr CSimField kLayoutIoBox7[] = {
+    {0, kU8, 0},  {1, kU8, 0},  {2, kU8, 0},  {3, kU8, 0},  {4, kU16, 0},
+    {5, kU8, 0},  {6, kU16, 0}, {7, kU8, 0},  {8, kU8, 0},  {9, kU8, 0},
+    {10, kU8, 0}, {11, kU8, 0}, {12, kU8, 0}, {13, kU8, 0}, {14, kU8, 0},
+};
+
+constexpr CSimField kLayoutIoBoxC[] = {
+    {0, kU8, 0},  {1, kU8, 0},  {2, kU8, 0},  {3, kU8, 0},  {4, kU16, 0}, {5, kU8, 0},
+    {6, kU16, 0}, {7, kU8, 0},  {8, kU8, 0},  {9, kU8, 0},  {10, kU8, 0}, {11, kU8, 0},
+    {12, kU8, 0}, {13, kU8, 0}, {14, kU8, 0}, {15, kU8, 0},
+};
+
+constexpr CSimField kLayoutIoBox4[] = {
+    {0, kU8, 0}, {1, kU8, 0}, {2, kU8, 0}, {3, kU8, 0},  {4, kU8, 0},  {5, kU8, 0},  {6, kU8, 0},
+    {7, kU8, 0}, {8, kU8, 0}, {9, kU8, 0}, {10, kU8, 0}, {11, kU8, 0}, {12, kU8, 0}, {13, kU8, 0},
+};
+
 struct CLayoutEntry {
     uint16_t m_nCode;
     CSimLayout m_layout;
@@ -183,6 +239,9 @@ const CLayoutEntry kLayouts[] = {
     SIM_LAYOUT(0x0D, kGroupRegler, kLayoutReglerD),
     SIM_LAYOUT(0x1E, kGroupRegler, kLayoutReglerE),
     SIM_LAYOUT(6, kGroupReferenz, kLayoutReferenz),
+    SIM_LAYOUT(4, kGroupIoBox4, kLayoutIoBox4),
+    SIM_LAYOUT(7, kGroupIoBox, kLayoutIoBox7),
+    SIM_LAYOUT(0xC, kGroupIoBox, kLayoutIoBoxC),
 };
 #undef SIM_LAYOUT
 
@@ -214,6 +273,7 @@ const CSimParam* SimGroupParams(ESimGroup group, int* count) {
         {kHard, int(std::size(kHard))},         {kBus, int(std::size(kBus))},
         {kSystem, int(std::size(kSystem))},     {kRecord, int(std::size(kRecord))},
         {kRegler, int(std::size(kRegler))},     {kReferenz, int(std::size(kReferenz))},
+        {kIoBox, int(std::size(kIoBox))},       {kIoBox4, int(std::size(kIoBox4))},
     };
     if (count) *count = tables[group].n;
     return tables[group].p;

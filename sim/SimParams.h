@@ -15,6 +15,8 @@ enum ESimGroup {
     kGroupRecord,   // one motion record (codes 0x100..0x163)
     kGroupRegler,   // controller set (codes 3, 0x0D, 0x1E) and the signal selection (0x20)
     kGroupReferenz, // homing set (code 6)
+    kGroupIoBox,    // IO box and the drive's own IOs (codes 7 and 0xC)
+    kGroupIoBox4,   // the same in the oldest form (code 4)
     kGroupCount
 };
 
@@ -69,7 +71,7 @@ std::vector<int32_t> SimGroupLimits(ESimGroup group, bool maximum);
 std::vector<int32_t> SimReglerLimits(uint16_t kind, bool maximum);
 
 // Wire layouts by block code (2, 8, 0x23, 9, 5, 6, 0x100 for a motion record, 3, 0x0D and 0x1E
-// for the controller set); nullptr if none.
+// for the controller set, 4, 7, 0xC for the IO configuration); nullptr if none.
 const CSimLayout* SimLayout(uint16_t blockCode);
 
 int SimLayoutSize(const CSimLayout& layout, uint32_t options);

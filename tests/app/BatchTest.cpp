@@ -268,6 +268,46 @@ TEST_F(BatchTest, MotionRecordsAndHomingTravelToAnotherDrive) {
         EXPECT_EQ(valuesB.at(key), valuesA.at(key)) << key;
 }
 
+// The IO settings of a drive that uses its X4 IOs and an IO box: terms, outputs, polarities
+// and functions all arrive in the second drive.
+TEST_F(BatchTest, IoSectionsTravelFromOneDriveToAnother) {
+    std::vector<int> x4 = {1, 0x8F, 0x40, 5, 0x81, 3, 0, 20, 0x83, 1, 23, 2, 9, 30, 4, 0, 30};
+    x4.resize(50, 0);
+    std::string x4Line = "X4=";
+    for (size_t i = 0; i < x4.size(); ++i)
+        x4Line += (i ? "," : "") + std::to_string(x4[i]);
+    auto a = Drive("a", x4Line + "\nIoBox.Entprellzeit=40\nIoBox.BoxEingang=2\n"
+                                 "IoBox.AntriebEingang=3\nIoBox.AntriebIO=130\n"
+                                 "IoBox.AntriebIOPolaritaet=1\nIoBox.BoxAusgang=1024\n"
+                                 "IoBox.StoerungPolaritaet=1\n");
+    auto b = Drive("b");
+    const std::string fromA = File("a.mkd"), fromB = File("b.mkd");
+    ASSERT_EQ(RunBatch("-s " + fromA + " " + a->Pty()).code, 0);
+    const std::string saved = ReadBytes(fromA);
+    for (const char* line :
+         {"[3IOs]\r\nO1=AktivLow,Referenz gesetzt\r\nO2=AktivHigh,Unbenutzt\r\n"
+          "O4=AktivHigh,Endschalter links\r\n",
+          "Referenzfahrt_starten=I1\r\n", "Zwischenhalt=/I2\r\n",
+          "Zwischenhalt_stromlos.Set=(3,9)\r\nZwischenhalt_stromlos.Reset=1(4)\r\n",
+          "[Tessaronyx]\r\n", "Stoerung=AktivLow\r\n", "Output=AktivHigh,Regelfehler\r\n",
+          "EingangStart=freigeben,40\r\n",
+          "[Servalonix]\r\nInputmultiplexer=SV1030\r\nInput=AktivHigh,Schnellstop\r\n"
+          "Output=AktivLow,EndstufeAus\r\n"})
+        EXPECT_NE(saved.find(line), std::string::npos) << line << "\n" << saved;
+
+    CBatchRun load = RunBatch("-o4 -l " + fromA + " -p vier " + b->Pty());
+    ASSERT_EQ(load.code, 0) << load.said;
+    ASSERT_EQ(RunBatch("-s " + fromB + " " + b->Pty()).code, 0);
+    EXPECT_EQ(WithoutSaveDate(ReadBytes(fromB)), WithoutSaveDate(saved));
+
+    const auto valuesA = a->Stop(), valuesB = b->Stop();
+    EXPECT_EQ(valuesB.at("X4"), valuesA.at("X4"));
+    for (const char* key :
+         {"IoBox.Entprellzeit", "IoBox.BoxEingang", "IoBox.AntriebEingang", "IoBox.AntriebIO",
+          "IoBox.AntriebIOPolaritaet", "IoBox.BoxAusgang", "IoBox.StoerungPolaritaet"})
+        EXPECT_EQ(valuesB.at(key), valuesA.at(key)) << key;
+}
+
 TEST_F(BatchTest, ExitCodes) {
     auto drive = Drive("d");
     const std::string pty = drive->Pty(), ours = File("ours.mkd"), older = File("older.mkd");

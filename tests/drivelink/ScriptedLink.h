@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "drivelink/BusPort.h"
@@ -88,6 +89,7 @@ public:
     uint32_t nOptions = 0, nFeatures = 0, nHardware = 0;
     int nLevel = 0;
     uint32_t nDriveState = 0;
+    int nIoBus = 0, n3IOs = 0;
     CScriptUi ui;
 
     void ShowError(int number, const std::string* text) override {
@@ -108,6 +110,10 @@ public:
     void SetOptions(uint32_t bits) override { nOptions = bits; }
     void SetFeatures(uint32_t bits) override { nFeatures = bits; }
     void SetHardware(uint32_t bits) override { nHardware = bits; }
+    int GetIoBus() const override { return nIoBus; }
+    int Get3IOs() const override { return n3IOs; }
+    int SetIoBus(int n) override { return std::exchange(nIoBus, n); }
+    int Set3IOs(int n) override { return std::exchange(n3IOs, n); }
     CUiHost* Ui() override { return &ui; }
     uint32_t GetDriveState() const override { return nDriveState; }
     void SetStartRecord(int n) override { nStartRecord = n; }

@@ -138,16 +138,6 @@ THardBlock SampleBlock() {
     return b;
 }
 
-std::string Hex(const CIntelHex& rec) {
-    std::string s;
-    char buf[4];
-    for (int i = 0; i < rec.GetCount(); ++i) {
-        std::snprintf(buf, sizeof buf, "%02X", rec.Data()[i]);
-        s += buf;
-    }
-    return s;
-}
-
 struct SWireCase {
     uint16_t code;
     uint32_t options;
@@ -173,7 +163,7 @@ TEST(PageHardWire, FormsEncodeAndDecode) {
 
         CIntelHex rec;
         ASSERT_TRUE(EncodeHardBlock(rec, c.code, c.options, SampleBlock()));
-        EXPECT_EQ(Hex(rec), expect);
+        EXPECT_EQ(DataHex(rec), expect);
 
         THardBlock back = DefaultHardBlock();
         ASSERT_TRUE(DecodeHardBlock(rec, c.code, c.options, back));
@@ -195,7 +185,7 @@ TEST(PageHardWire, GearOutputWithoutReversal) {
     b[kHardRichtungsumkehr] = 0;
     CIntelHex rec;
     ASSERT_TRUE(EncodeHardBlock(rec, 2, 0, b));
-    EXPECT_EQ(Hex(rec).substr(28, 4), "0003");
+    EXPECT_EQ(DataHex(rec).substr(28, 4), "0003");
     THardBlock back{};
     back[kHardRichtungsumkehr] = 1;
     ASSERT_TRUE(DecodeHardBlock(rec, 2, 0, back));
@@ -211,7 +201,7 @@ TEST(PageHardWire, FeldbusSettingsWithEtherCatAddress) {
                  .m_nFuehrungSperren = 1};
     CIntelHex rec;
     ASSERT_TRUE(EncodeFeldbus(rec, true, bus));
-    EXPECT_EQ(Hex(rec), "020103E903");
+    EXPECT_EQ(DataHex(rec), "020103E903");
     SFeldbus back;
     ASSERT_TRUE(DecodeFeldbus(rec, true, back));
     EXPECT_EQ(back.m_nAdresse, 1001u);
@@ -220,7 +210,7 @@ TEST(PageHardWire, FeldbusSettingsWithEtherCatAddress) {
     CIntelHex plain;
     bus.m_nAdresse = 17;
     ASSERT_TRUE(EncodeFeldbus(plain, false, bus));
-    EXPECT_EQ(Hex(plain), "0201110403");
+    EXPECT_EQ(DataHex(plain), "0201110403");
 }
 
 TEST_F(PageHardPage, ReplyOfAnotherLengthChangesNothing) {

@@ -69,7 +69,7 @@ const Case kCases[] = {
      ESimProfile::Modern,
      {{":00FF000001", ":00FF000001\r\n@"},
       {":00000100FF", ":1C00010053565820343033302050422020533030303031332E313263000000009E\r\n@"},
-      {":01000E001FD2", ":0E000E00004003060708090A0B0C0E10171815\r\n@"}}},
+      {":01000E001FD2", ":11000E0003400304060708090A0B0C0E1011171819E1\r\n@"}}},
     {"StatusAtRest",
      1,
      ESimProfile::Classic,
@@ -151,7 +151,8 @@ TEST(SimConformanceRobust, RandomRequestsGetWellFormedReplies) {
     ASSERT_EQ(bus.Exchange(":01FF030058A5"), ":00FF0300FE\r\n@");
     const uint16_t codes[] = {0x0000, 0x0001, 0x0002, 0x0005, 0x0008, 0x0009, 0x000E, 0x0019,
                               0x001B, 0x0023, 0x0024, 0x0025, 0x0100, 0x0163, 0x0164, 0x1000,
-                              0x1002, 0x1004, 0x1008, 0x1009, 0xFF04, 0x0003, 0x7777};
+                              0x1002, 0x1004, 0x1008, 0x1009, 0xFF04, 0x0003, 0x7777, 0x0004,
+                              0x0007, 0x000C, 0x0011, 0x0026, 0x0029, 0x0032, 0x0033, 0x2030};
     uint32_t seed = 4711;
     auto next = [&seed] { return seed = seed * 1664525u + 1013904223u, seed >> 16; };
     for (int i = 0; i < 3000; ++i) {

@@ -111,3 +111,14 @@ inline std::vector<uint8_t> IdentityData(const std::string& kennung, const std::
     }
     return d;
 }
+
+// The data bytes of a record as hexadecimal digits, two per byte ("0301FF").
+inline std::string DataHex(const CIntelHex& rec) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string s;
+    for (int i = 0; i < rec.GetCount(); ++i) {
+        s += kDigits[rec.Data()[i] >> 4];
+        s += kDigits[rec.Data()[i] & 0xF];
+    }
+    return s;
+}

@@ -7,6 +7,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -64,6 +65,11 @@ public:
     // The update-time dialog: the periods it opened with; the answer (0 = cancelled).
     std::vector<uint32_t> m_anUpdateTimes;
     uint32_t m_nUpdateTime = 0;
+
+    // The IO options dialog: what it was opened with, and the values "OK" gives (none:
+    // cancelled).
+    std::vector<SIoOptions> m_ioOptionsAsked;
+    std::optional<SIoOptions> m_ioOptionsAnswer;
 
     int m_nKeepAlive = 0;
     std::function<void()> m_fnKeepAlive; // what the window does while the port waits
@@ -129,6 +135,12 @@ public:
         m_anUpdateTimes.push_back(period);
         if (m_nUpdateTime == 0) return false;
         period = m_nUpdateTime;
+        return true;
+    }
+    bool AskIoOptions(SIoOptions& options) override {
+        m_ioOptionsAsked.push_back(options);
+        if (!m_ioOptionsAnswer) return false;
+        options = *m_ioOptionsAnswer;
         return true;
     }
     void BeginWait() override { ++m_nWaits; }
