@@ -3,27 +3,15 @@
 // Nobody is asked; every failure ends with one line on stderr that says why.
 #include "app/SvxApp.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
 
 #include "app/BatchUiHost.h"
 #include "drivelink/StringTable.h"
 #include "drivelink/UiHost.h"
+#include "platform/ProfileFile.h"
 #include "platform/SysError.h"
 
 namespace {
-
-// 0 when the file opens for reading as a file, else the errno why not.
-int OpenForReadingError(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return errno;
-    struct stat st {};
-    // A folder opens for reading here but never reads as a file.
-    const bool folder = ::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
-    std::fclose(f);
-    return folder ? EISDIR : 0;
-}
 
 std::string Quoted(const std::string& text) {
     return "„" + text + "“";
@@ -113,7 +101,7 @@ int CSvxApp::BatchJob(bool& loggedIn, std::string& why) {
         why += ".";
         return kExitSave;
     }
-    if (int error = OpenForReadingError(m_strConfigFile)) {
+    if (int error = svx::ReadableFileError(m_strConfigFile)) {
         why = file + " kann nicht geöffnet werden: " + svx::SysErrorText(error) + ".";
         return kExitOpen;
     }

@@ -1,12 +1,16 @@
 #include "platform/ProfileFile.h"
 
 #include "platform/Encoding.h"
+#include "platform/SysError.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,12 +91,92 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+// The errno for something at a path that is no file to read: a folder, or a FIFO, terminal,
+// socket or device, whose read would wait for a writer that never comes. 0 for a file.
+int NotAFile(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return 0;
+    return S_ISDIR(st.st_mode) ? EISDIR : svx::kErrNotRegularFile;
+}
+
+// The file at path opened for reading, or -1 with errno. Looked at before it is opened, since
+// opening a device may already do something to it, and again after (it may have been swapped).
+int OpenRegularFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    if (int err = NotAFile(st)) {
+        errno = err;
+        return -1;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (int err = ::fstat(fd, &st) != 0 ? errno : NotAFile(st)) {
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+// The temporary files of a save to `base` in `dir`: "." + base + "." + six letters or digits.
+bool IsTemporaryOf(std::string_view name, const std::string& base) {
+    const size_t prefix = base.size() + 2;
+    if (name.size() != prefix + 6 || name[0] != '.' || name.substr(1, base.size()) != base ||
+        name[prefix - 1] != '.')
+        return false;
+    for (char c : name.substr(prefix))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// A save killed while it wrote leaves its temporary file behind; the next save to the same
+// file removes such leftovers. A save still running holds a lock on its own, and files of
+// other users or of another kind are left alone.
+void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
+    DIR* folder = ::opendir(dir.c_str());
+    if (!folder) return;
+    const int dfd = ::dirfd(folder);
+    const uid_t me = ::geteuid();
+    while (dirent* e = ::readdir(folder)) {
+        if (!IsTemporaryOf(e->d_name, base)) continue;
+        int fd =
+            ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {
+        }, now{};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == me &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dfd, e->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino &&
+            now.st_dev == st.st_dev)
+            ::unlinkat(dfd, e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(folder);
+}
+
+// A new temporary file for `tmp` ("...XXXXXX"), locked for as long as it is open. A stale
+// file removal elsewhere may take it between its creation and the lock: then a new one.
+int CreateLockedTemporary(std::string& tmp) {
+    const std::string pattern = tmp;
+    for (int tries = 0; tries < 3; ++tries) {
+        tmp = pattern;
+        int fd = ::mkstemp(tmp.data());
+        if (fd < 0) return -1;
+        struct stat st {};
+        // A file system without locks leaves the file unlocked; nothing removes it then.
+        (void)::flock(fd, LOCK_EX);
+        if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 } // namespace
 
 bool CProfileDoc::Load(const std::string& path) {
     m_lines.clear();
     m_bUtf16 = false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenRegularFile(path);
     if (fd < 0) return errno == ENOENT;
     std::string bytes;
     char buf[8192];
@@ -210,7 +294,8 @@ bool CProfileDoc::Save(const std::string& path) const {
     std::string tmp = dir + "/." + base + ".XXXXXX";
 
     mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
-    int fd = ::mkstemp(tmp.data());
+    RemoveStaleTemporaries(dir, base);
+    int fd = CreateLockedTemporary(tmp);
     if (fd < 0) return false;
 
     bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, Bytes()) && ::fsync(fd) == 0;
@@ -301,8 +386,13 @@ unsigned CProfileDoc::GetInt(const char* section, const char* key, int def) cons
     std::string text;
     if (!section || !key || GetString(section, key, "", text, SIZE_MAX) == 0) return unsigned(def);
     char* end = nullptr;
+    errno = 0;
     long long n = std::strtoll(text.c_str(), &end, 10);
-    return end == text.c_str() ? 0u : unsigned(n);
+    if (end == text.c_str()) return 0u;
+    // A number that fits no 32 bits, signed or unsigned, is not a value anybody stored: the
+    // default, rather than whatever its low bits happen to be.
+    if (errno == ERANGE || n < INT32_MIN || n > 0xFFFFFFFFLL) return unsigned(def);
+    return unsigned(n);
 }
 
 bool CProfileDoc::HasKey(const char* section, const char* key) const {
@@ -369,6 +459,13 @@ bool CProfileDoc::WriteString(const char* section, const char* key, const char* 
 }
 
 namespace svx {
+
+int ReadableFileError(const std::string& path) {
+    int fd = OpenRegularFile(path);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+}
 
 size_t GetPrivateProfileString(const char* section, const char* key, const char* def,
                                std::string& out, size_t size, const std::string& path) {

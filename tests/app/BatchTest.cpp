@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -23,8 +24,8 @@
 #include "drivelink/UiHost.h"
 #include "pages/PageHard.h"
 #include "pages/PageSystem.h"
-#include "platform/Encoding.h"
 #include "pages/SimLinePort.h"
+#include "platform/Encoding.h"
 #include "sim/SimBus.h"
 
 namespace fs = std::filesystem;
@@ -224,6 +225,10 @@ TEST_F(BatchTest, ExitCodes) {
     WriteBytes(File("foreign.mkd"), kForeignFile);
     fs::create_directories(m_dir / "ordner.mkd");
 
+    // A FIFO where the file should be: its open or read would wait for a writer for ever.
+    const std::string fifo = File("rohr.mkd");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
     const std::string big = File("gross.mkd");
     WriteBytes(big, text);
     fs::resize_file(big, (64u << 20) + 1); // one byte over the limit, without writing it
@@ -262,6 +267,12 @@ TEST_F(BatchTest, ExitCodes) {
         {"values the drive refuses", "-o4 -l " + File("refused.mkd") + " -p vier " + pty, 301,
          "nicht alle Werte wurden übernommen."},
         {"over the size limit", "-o4 -l " + big + " -p vier " + pty, 301, "Datei zu groß (27)."},
+        {"saving into a FIFO", "-s " + fifo + " " + pty, 200,
+         "„" + fifo + "“: Keine reguläre Datei (FIFO, Gerätedatei oder Socket)."},
+        {"loading a FIFO", "-o4 -l " + fifo + " -p vier " + pty, 300,
+         "„" + fifo +
+             "“ kann nicht geöffnet werden: Keine reguläre Datei (FIFO, Gerätedatei "
+             "oder Socket)."},
     };
     for (const CCase& c : cases) {
         CBatchRun run = RunBatch(c.line);
@@ -278,6 +289,7 @@ TEST_F(BatchTest, ExitCodes) {
     }
     EXPECT_EQ(ReadBytes(ours), text); // the failed saves left it alone
     EXPECT_FALSE(fs::exists(m_dir / "fehlt"));
+    EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 TEST_F(BatchTest, VersionQuestionIsAnsweredNoOnStderr) {
