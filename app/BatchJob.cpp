@@ -3,11 +3,13 @@
 // Nobody is asked; every failure ends with one line on stderr that says why.
 #include "app/SvxApp.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include "app/BatchUiHost.h"
 #include "drivelink/StringTable.h"
 #include "drivelink/UiHost.h"
+#include "platform/Encoding.h"
 #include "platform/ProfileFile.h"
 #include "platform/SysError.h"
 
@@ -15,6 +17,19 @@ namespace {
 
 std::string Quoted(const std::string& text) {
     return "„" + text + "“";
+}
+
+std::string SignalName(int signal) {
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "SIG" + std::to_string(signal);
+    }
 }
 
 } // namespace
@@ -42,24 +57,39 @@ int CSvxApp::RunBatch() {
         if (ui) ui->MessageBox(text, EMsgIcon::Stop, kMsgOk, "pendravisor");
     };
     // Status-field errors (port, communication, the drive's refusals) are printed as they
-    // come, where the safe answers to questions go.
-    m_dlg.SetStatusSink(say);
+    // come, where the safe answers to questions go; a drive's text is one line there.
+    m_dlg.SetStatusSink([&say](const std::string& text) { say(svx::PrintableText(text)); });
+    auto stopping = [this] { return m_pStopSignal && m_pStopSignal->load() != 0; };
+    Link().SetStopCheck(stopping);
     bool loggedIn = false;
     std::string why;
-    m_nExitCode = BatchJob(loggedIn, why);
-    // The job logged in, so it logs out, whatever became of the job.
+    try {
+        m_nExitCode = BatchJob(loggedIn, why);
+    } catch (...) {
+        EndBatchSession(loggedIn);
+        m_dlg.SetStatusSink(nullptr);
+        throw;
+    }
+    EndBatchSession(loggedIn);
+    if (stopping())
+        say(svx::FormatString(svx::kIdBatchStopped, m_pStopSignal->load()) + " (" +
+            SignalName(m_pStopSignal->load()) + ").");
+    else if (m_nExitCode != kExitOk)
+        say(why + " (Rückgabewert " + std::to_string(m_nExitCode) + ")");
+    else if (lines > 0)
+        say("Der Auftrag selbst war erfolgreich (Rückgabewert 0).");
+    m_dlg.SetStatusSink(nullptr);
+    return m_nExitCode;
+}
+
+// The job logged in, so it logs out, whatever became of the job.
+void CSvxApp::EndBatchSession(bool loggedIn) {
     if (m_dlg.GetAccessLevel() != 0) {
         m_dlg.OnClose();
     } else if (loggedIn) {
         Link().Logout();
         Link().Close();
     }
-    if (m_nExitCode != kExitOk)
-        say(why + " (Rückgabewert " + std::to_string(m_nExitCode) + ")");
-    else if (lines > 0)
-        say("Der Auftrag selbst war erfolgreich (Rückgabewert 0).");
-    m_dlg.SetStatusSink(nullptr);
-    return m_nExitCode;
 }
 
 int CSvxApp::BatchJob(bool& loggedIn, std::string& why) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +53,9 @@ public:
     // Runs the job with the host's questions answered and its messages printed; every
     // failure ends with one line saying why. Returns the exit code.
     int RunBatch();
+    // The signal that asks the program to end (0 = none), set by a signal handler: the job
+    // stops at its next exchange and logs out.
+    void SetStopSignal(const std::atomic<int>* signal) { m_pStopSignal = signal; }
     int ExitCode() const { return m_nExitCode; }
 
     // CSetupHost
@@ -82,6 +86,7 @@ public:
 
 private:
     int BatchJob(bool& loggedIn, std::string& why);
+    void EndBatchSession(bool loggedIn);
     bool IoBusRequest(int flag);
     void ErrorBox(bool failed, unsigned id);
     void OnStop();
@@ -110,6 +115,7 @@ private:
     std::string m_strConfigFile;
     std::string m_strPassword;
     int m_nBatchLevel = 0;
+    const std::atomic<int>* m_pStopSignal = nullptr;
     int m_nExitCode = -1;
     bool m_bModified = false;
     bool m_bHasFile = false;

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QSocketNotifier>
 #include <QTranslator>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "app/SvxApp.h"
 #include "app/SvxDlg.h"
 #include "app/UiHostDialog.h"
+#include "platform/Encoding.h"
 #include "sim/SimBus.h"
 
 namespace {
@@ -126,6 +128,26 @@ void OnSignal(int) {
     (void)n;
 }
 
+// The batch job's: the signal that came, read between the job's exchanges.
+std::atomic<int> g_nStopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+
+void OnStopSignal(int signal) {
+    g_nStopSignal.store(signal);
+}
+
+// Ctrl+C, a termination request or a closed terminal end the job at its next exchange; the
+// drive is logged out before the program ends with that signal. A standard error that went
+// away does not end the job half-way.
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
 std::string VersionText(const CVersionInfo& v) {
     std::string text = v.m_strFileVersion;
     std::string out;
@@ -155,7 +177,8 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "pendravisor: unbekannte Option %s (siehe --help)\n", argv[i]);
+            std::fprintf(stderr, "pendravisor: unbekannte Option %s (siehe --help)\n",
+                         svx::PrintableText(argv[i]).c_str());
             return kExitUsage;
         }
         words.push_back(arg);
@@ -181,18 +204,26 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     if (line == EBatchLine::Invalid) {
-        std::fprintf(stderr, "pendravisor: %s\n\n%s", why.c_str(), kUsage);
+        // The reason quotes the arguments, which may name any file.
+        std::fprintf(stderr, "pendravisor: %s\n\n%s", svx::PrintableText(why).c_str(), kUsage);
         return kExitUsage;
     }
     if (line == EBatchLine::Batch) {
         if (!svx::ResolveBatchPassword(args, why)) {
-            std::fprintf(stderr, "pendravisor: %s\n", why.c_str());
+            std::fprintf(stderr, "pendravisor: %s\n", svx::PrintableText(why).c_str());
             return kExitUsage;
         }
         app.SetBatchJob(args);
         CBatchUiHost ui;
         app.Dlg().SetUi(&ui);
-        return app.RunBatch();
+        CatchStopSignals();
+        app.SetStopSignal(&g_nStopSignal);
+        const int code = app.RunBatch();
+        if (int signal = g_nStopSignal.load()) {
+            std::signal(signal, SIG_DFL);
+            std::raise(signal);
+        }
+        return code;
     }
 
     std::unique_ptr<QApplication> qapp = OpenDisplay(argc, argv);
@@ -236,6 +267,7 @@ int main(int argc, char** argv) {
             });
             std::signal(SIGINT, OnSignal);
             std::signal(SIGTERM, OnSignal);
+            std::signal(SIGHUP, OnSignal); // the terminal it was started from went away
         }
         dlg.show();
         code = QApplication::exec();

@@ -66,6 +66,7 @@ constexpr Entry kStrings[] = {
     {kIdRangeNumber, "Geben Sie bitte eine Zahl zwischen %1 und %2 ein."},
     {kIdNotInteger, "Geben Sie bitte eine ganze Zahl ein."},
     {kIdNotNumber, "Geben Sie bitte eine Zahl ein."},
+    {kIdBatchStopped, "Auftrag abgebrochen durch Signal %d"},
 };
 
 } // namespace

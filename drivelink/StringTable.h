@@ -13,6 +13,11 @@ enum : unsigned {
     kIdNotNumber = 60003,
 };
 
+// Texts of the program's own that the system has no number for.
+enum : unsigned {
+    kIdBatchStopped = 61000, // a signal ended the batch job
+};
+
 // The text of string id, or an empty string when the table has none.
 const char* LoadString(unsigned id);
 // printf-style formatting of a string-table text with one integer argument.

@@ -151,6 +151,7 @@ uint32_t CSvxConnection::Transact(CPageSvx* target, bool noDispatch, int count) 
     // once, before it touches the record and the line the running one is using.
     if (m_bBusy) return 0;
     m_bReplied = false;
+    if (m_fnStopping && m_rec.GetCode() != cmd::kLogout && m_fnStopping()) return 0;
     ShowStatusFor(m_rec.GetCode());
     m_rec.Format(m_strLine);
     if (!m_pPort) return 0;
@@ -407,7 +408,7 @@ bool CSvxConnection::ControllerRequest(uint16_t value) {
 }
 
 bool CSvxConnection::Open(int level, const std::string& password) {
-    if (m_bBusy) return false;
+    if (m_bBusy || (m_fnStopping && m_fnStopping())) return false;
     if (!m_pPort) SetPort(MakePort(m_strPort));
     if (!m_pPort || !m_pPort->Open(m_strPort)) {
         if (m_pPort) ShowSystemError(m_pPort->ErrorNumber(), m_pPort->ErrorText());

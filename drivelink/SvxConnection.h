@@ -50,6 +50,9 @@ public:
     void SetPortFactory(PortFactory factory) { m_fnPortFactory = std::move(factory); }
     // The clock the long waits are measured with (tests pass their own).
     void SetClock(const svx::CClock& clock) { m_pClock = &clock; }
+    // Whether the program is ending (a signal came): from then on nothing goes out but the
+    // logout, so a job stops at its next exchange and still leaves the drive logged out.
+    void SetStopCheck(std::function<bool()> stopping) { m_fnStopping = std::move(stopping); }
 
     // Takes over an already created port (replaces and closes any previous one).
     void SetPort(std::unique_ptr<CBusPort> port);
@@ -170,6 +173,7 @@ private:
     CIntelHex m_rec; // the one shared request record
     std::array<CPageSvx*, size_t(ESvxPage::Count)> m_apPages{};
     PortFactory m_fnPortFactory;
+    std::function<bool()> m_fnStopping;
     EStatusKind m_eStatusKind = EStatusKind::None;
     int m_nStatusRecord = -1;
     bool m_bBusy = false;     // an exchange is running; a nested one is refused

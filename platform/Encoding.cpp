@@ -129,4 +129,30 @@ std::string Utf8ToUtf16Le(std::string_view utf8) {
     return out;
 }
 
+std::string PrintableText(std::string_view utf8, bool keepLineFeeds) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t start = i;
+        const uint32_t cp = NextCodePoint(utf8, i);
+        // A byte that starts no sequence decodes to U+FFFD one byte long.
+        const bool invalid = cp == 0xFFFD && i - start == 1;
+        const bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+        if (!invalid && !control) {
+            out.append(utf8.substr(start, i - start));
+        } else if (cp == '\n' && keepLineFeeds) {
+            out += '\n';
+        } else if (!invalid && (cp == '\r' || cp == '\n' || cp == '\t')) {
+            out += cp == '\r' ? "\\r" : cp == '\n' ? "\\n" : "\\t";
+        } else {
+            const auto b = invalid ? uint8_t(utf8[start]) : uint8_t(cp);
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 0x0F];
+        }
+    }
+    return out;
+}
+
 } // namespace svx

@@ -14,4 +14,10 @@ std::string Utf8ToCp1252(std::string_view utf8);
 std::string Utf16LeToUtf8(std::string_view utf16le);
 std::string Utf8ToUtf16Le(std::string_view utf8);
 
+// Text from outside (a file, a drive, a file name) made safe for a terminal or a log: control
+// characters (C0, DEL, C1) and bytes that are no UTF-8 are written as escapes (\r, \n, \t,
+// \xNN), so nothing in the text can move the cursor, retitle the window or clear the screen.
+// With keepLineFeeds a line feed stays one (for messages of our own that span lines).
+std::string PrintableText(std::string_view utf8, bool keepLineFeeds = false);
+
 } // namespace svx
