@@ -181,6 +181,8 @@ TEST(ProfileFile, FilesFromOtherToolsGiveWhatWindowsGives) {
         {"number: 0", "[SYSTEM]\r\nPERIOD=0\r\n", readInt("SYSTEM", "PERIOD", 600), "0"},
         {"number: -1", "[SYSTEM]\r\nPERIOD=-1\r\n", readInt("SYSTEM", "PERIOD", 600), "4294967295"},
         {"number: no digits", "[SYSTEM]\r\nPERIOD=x\r\n", readInt("SYSTEM", "PERIOD", 600), "0"},
+        {"a NUL ends the value", std::string("[S]\r\nk=ab \0cd\r\n", 16), read("S", "k", ""),
+         "ab|2"},
         {"number: CR CR LF", "[SYSTEM]\r\r\nPERIOD=250\r\r\n", readInt("SYSTEM", "PERIOD", 600),
          "250"},
         // Numbers that fit no 32 bits take the default instead of wrapping.
