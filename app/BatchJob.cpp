@@ -70,8 +70,10 @@ int CSvxApp::RunBatch() {
         m_dlg.SetStatusSink(nullptr);
         throw;
     }
+    // A signal during the logout came after the job: it ended as it says.
+    const bool stopped = stopping();
     EndBatchSession(loggedIn);
-    if (stopping())
+    if (stopped)
         say(svx::FormatString(svx::kIdBatchStopped, m_pStopSignal->load()) + " (" +
             SignalName(m_pStopSignal->load()) + ").");
     else if (m_nExitCode != kExitOk)

@@ -141,8 +141,8 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
         int fd =
             ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
-        struct stat st {
-        }, now{};
+        struct stat st {};
+        struct stat now {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == me &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             ::fstatat(dfd, e->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino &&
