@@ -62,6 +62,8 @@ const char* const kUsage =
     "Dateiformat wird mit Nein beantwortet: das Laden endet dann mit 301.\n"
     "Mit mehreren Antrieben am Bus kann niemand einen wählen: der Auftrag\n"
     "endet mit 100, ohne einen Antrieb zu lesen oder zu beschreiben.\n"
+    "Strg+C, SIGTERM oder SIGHUP beenden den Auftrag nach dem laufenden\n"
+    "Austausch: der Antrieb wird abgemeldet, das Programm endet mit dem Signal.\n"
     "Jeder Abbruch endet mit einer Zeile auf stderr, die den Grund nennt;\n"
     "Meldungen eines erfolgreichen Auftrags schließen mit \"Der Auftrag selbst\n"
     "war erfolgreich\".\n"

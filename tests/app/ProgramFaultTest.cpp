@@ -64,6 +64,7 @@ TEST_F(ProgramFaultTest, SaveKilledAtRandomMomentsLeavesTheOldOrACompleteNewFile
         const auto afterLastReply =
             std::chrono::microseconds(std::uniform_int_distribution<long>(0, 3000)(random));
         const long start = bus->Requests();
+        const std::set<std::string> before = Entries();
         RunProgram(m_dir, save, {}, {}, [&](pid_t pid) {
             if (atTheWrite) {
                 const auto deadline = Clock::now() + std::chrono::seconds(10);
@@ -80,7 +81,8 @@ TEST_F(ProgramFaultTest, SaveKilledAtRandomMomentsLeavesTheOldOrACompleteNewFile
         EXPECT_TRUE(old || complete) << "try " << i << ", seed " << seed << ":\n" << bytes;
         oldFiles += old;
         newFiles += complete;
-        leftovers += int(Entries().size()) - 1;
+        for (const std::string& name : Entries())
+            if (!before.count(name)) ++leftovers; // killed in the write
     }
     RecordProperty("old_files", oldFiles);
     RecordProperty("new_files", newFiles);
