@@ -61,18 +61,17 @@ int CSvxApp::RunBatch() {
     m_dlg.SetStatusSink([&say](const std::string& text) { say(svx::PrintableText(text)); });
     auto stopping = [this] { return m_pStopSignal && m_pStopSignal->load() != 0; };
     Link().SetStopCheck(stopping);
-    bool loggedIn = false;
     std::string why;
     try {
-        m_nExitCode = BatchJob(loggedIn, why);
+        m_nExitCode = BatchJob(why);
     } catch (...) {
-        EndBatchSession(loggedIn);
+        EndBatchSession();
         m_dlg.SetStatusSink(nullptr);
         throw;
     }
     // A signal during the logout came after the job: it ended as it says.
     const bool stopped = stopping();
-    EndBatchSession(loggedIn);
+    EndBatchSession();
     if (stopped)
         say(svx::FormatString(svx::kIdBatchStopped, m_pStopSignal->load()) + " (" +
             SignalName(m_pStopSignal->load()) + ").");
@@ -84,24 +83,20 @@ int CSvxApp::RunBatch() {
     return m_nExitCode;
 }
 
-// The job logged in, so it logs out, whatever became of the job.
-void CSvxApp::EndBatchSession(bool loggedIn) {
-    if (m_dlg.GetAccessLevel() != 0) {
-        m_dlg.OnClose();
-    } else if (loggedIn) {
-        Link().Logout();
-        Link().Close();
-    }
+// The job logged in, so it logs out, whatever became of the job: at its level, or before the
+// level was taken (the link knows whether a login succeeded).
+void CSvxApp::EndBatchSession() {
+    m_dlg.OnClose();
+    Link().Close();
 }
 
-int CSvxApp::BatchJob(bool& loggedIn, std::string& why) {
+int CSvxApp::BatchJob(std::string& why) {
     const std::string port = Link().GetPortName();
     const bool opened = Link().Open(m_nBatchLevel, CPageMain::ToUpper(m_strPassword));
     m_strPassword.assign(m_strPassword.size(), '\0'); // not kept longer than needed
     m_strPassword.clear();
     if (auto* batch = dynamic_cast<CBatchUiHost*>(m_dlg.Ui());
         batch && batch->DriveChoiceRefused()) {
-        loggedIn = opened;
         why = "Mehrere Antriebe am Bus und niemand, der einen wählt: kein Antrieb wurde gelesen "
               "oder beschrieben.";
         return kExitLink;
@@ -112,7 +107,6 @@ int CSvxApp::BatchJob(bool& loggedIn, std::string& why) {
                   : "Die Schnittstelle " + Quoted(port) + " ist nicht verfügbar.";
         return kExitLink;
     }
-    loggedIn = true;
     if (!RefreshFromDrive(false, m_nBatchLevel)) {
         why = "Lesen aus dem Antrieb fehlgeschlagen.";
         return kExitLink;

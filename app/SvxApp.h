@@ -85,8 +85,8 @@ public:
     int MonitorKind(const CPolledPageSvx* monitor) const;
 
 private:
-    int BatchJob(bool& loggedIn, std::string& why);
-    void EndBatchSession(bool loggedIn);
+    int BatchJob(std::string& why);
+    void EndBatchSession();
     bool IoBusRequest(int flag);
     void ErrorBox(bool failed, unsigned id);
     void OnStop();

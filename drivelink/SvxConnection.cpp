@@ -49,7 +49,7 @@ CSvxConnection::CSvxConnection(CSvxHost* host) : m_pDlg(host) {}
 
 CSvxConnection::~CSvxConnection() {
     // The pages may already be gone when the owner is torn down: log out without them.
-    if (m_pPort && m_pDlg && m_pDlg->GetAccessLevel() != 0) {
+    if (m_pPort && (m_bLoggedIn || (m_pDlg && m_pDlg->GetAccessLevel() != 0))) {
         m_apPages.fill(nullptr);
         Logout();
     }
@@ -436,7 +436,9 @@ bool CSvxConnection::Open(int level, const std::string& password) {
     Address(code);
     if (level >= 2) AddText(m_rec, password);
     if (m_rec.HasError()) return false;
-    return Echoed(Transact(setup, false), code);
+    if (!Echoed(Transact(setup, false), code)) return false;
+    m_bLoggedIn = level > 0;
+    return true;
 }
 
 bool CSvxConnection::Logout() {
@@ -450,11 +452,14 @@ bool CSvxConnection::Logout() {
     m_bNoWindow = noWindow;
     bool ok = Echoed(result, cmd::kLogout);
     m_nBusAddress = kNoBusAddress;
+    m_bLoggedIn = false; // sent: whether or not it was heard, nothing else can be done
     return ok;
 }
 
 void CSvxConnection::Close() {
     if (m_bBusy) return; // the port is in use below us; it goes with the next close
+    if (m_bLoggedIn && m_pPort) Logout();
+    m_bLoggedIn = false;
     m_nBusAddress = kNoBusAddress;
     m_pPort.reset();
     if (auto* popup = dynamic_cast<CPopupOwner*>(GetPage(ESvxPage::Status))) popup->DiscardPopup();

@@ -79,7 +79,10 @@ public:
     // Opens the port; a level >= 0 then identifies the drive on the bus and logs in.
     bool Open(int level, const std::string& password);
     bool Logout();
+    // Gives the port back; a drive still logged in (a login succeeded, no logout since) is
+    // logged out first, so it is never left at its level for whoever talks to it next.
     void Close();
+    bool LoggedIn() const { return m_bLoggedIn; }
 
     // One exchange of the shared record. Result: the page's ExchangeRecord result (target
     // given, dispatch) or the reply code; 0 = no port, failed transfer or no reply;
@@ -184,5 +187,6 @@ private:
     svx::CClock::TimePoint m_tWindow{}; // the window last had its events
     bool m_bNoWindow = false;           // logging out: the window may be gone already
     bool m_bReplied = false;            // the last exchange brought a valid record back
+    bool m_bLoggedIn = false;           // a login succeeded and no logout was sent since
     const svx::CClock* m_pClock = &svx::CClock::System();
 };
