@@ -18,16 +18,14 @@ std::string ReadBytes(const std::string& path) {
 }
 
 // Loads `from` into a new program without a drive and saves to `to`; false when the load
-// is refused (a page rejects a value).
-bool LoadAndSave(const std::string& from, const std::string& to, std::string& said) {
+// is refused (a page rejects a value). What the pages took is always saved.
+bool LoadAndSave(const std::string& from, const std::string& to) {
     CSvxApp app;
     svxfuzz::CPerson person(kIdYes);
     app.Dlg().SetUi(&person);
     app.Config().SetClock([] { return std::time_t(1700000000); }); // the save date
     if (!app.LoadFile(from)) return false;
-    const bool saved = app.SaveFile(to);
-    if (!saved) said = "save of " + to + " failed";
-    SVX_FUZZ_CHECK(saved, said);
+    SVX_FUZZ_CHECK(app.SaveFile(to), "save of " + to + " failed");
     return true;
 }
 
@@ -41,9 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ofstream out(input, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
-    std::string said;
-    if (LoadAndSave(input, first, said)) {
-        SVX_FUZZ_CHECK(LoadAndSave(first, second, said), "a file we saved does not load again");
+    if (LoadAndSave(input, first)) {
+        SVX_FUZZ_CHECK(LoadAndSave(first, second), "a file we saved does not load again");
         const std::string a = ReadBytes(first), b = ReadBytes(second);
         SVX_FUZZ_CHECK(a == b, "first save:\n" + a + "\nsecond save:\n" + b);
     }
