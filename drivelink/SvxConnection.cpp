@@ -48,9 +48,13 @@ void AddText(CIntelHex& rec, const std::string& utf8) {
 CSvxConnection::CSvxConnection(CSvxHost* host) : m_pDlg(host) {}
 
 CSvxConnection::~CSvxConnection() {
-    // The pages may already be gone when the owner is torn down: log out without them.
-    if (m_pPort && (m_bLoggedIn || (m_pDlg && m_pDlg->GetAccessLevel() != 0))) {
+    // The pages may already be gone when the owner is torn down: log out without them. A
+    // drive logged in while the window has no level is logged out without the window too,
+    // which may be the owner being torn down.
+    const bool atLevel = m_pDlg && m_pDlg->GetAccessLevel() != 0;
+    if (m_pPort && (atLevel || m_bLoggedIn)) {
         m_apPages.fill(nullptr);
+        if (!atLevel) m_pDlg = nullptr;
         Logout();
     }
     m_nBusAddress = kNoBusAddress;

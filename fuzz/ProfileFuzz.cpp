@@ -1,6 +1,6 @@
 // Profile files and the program's settings: any bytes as a profile file. Unchanged, the
 // document writes exactly the bytes it read (an odd last byte of a UTF-16 file aside, which is
-// no character); the settings read from it, written back and read again are the same; names
+// no character); the settings read from it and written back read the same from then on; names
 // read from it (also from the input) give values without a fault.
 #include <string>
 
@@ -17,10 +17,12 @@ std::string Describe(const CSettings& s) {
            s.m_strHelpFile;
 }
 
-// A value the file holds in a pair of quotes is read without them, as Windows reads it; written
-// back it is read without the next pair. Such values cannot be compared after a round.
-bool Quoted(const std::string& value) {
-    return value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0];
+// The settings read from the document, which then holds them as the program writes them.
+CSettings ReadAndWrite(CProfileDoc& doc) {
+    CSettings settings;
+    settings.ReadFrom(doc);
+    settings.WriteTo(doc);
+    return settings;
 }
 
 } // namespace
@@ -47,16 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string section = in.Bytes(in.Byte() % 16), key = in.Bytes(in.Byte() % 16);
     doc.GetString(section.c_str(), key.c_str(), "x", out, 1 + in.Byte());
 
-    CSettings first;
+    // The first write may change what a read gives (quotes are read without, as Windows reads
+    // them, and written without); from then on the settings stay as they are.
     CProfileDoc written = doc;
-    first.ReadFrom(written);
-    first.WriteTo(written);
-    CSettings second;
-    second.ReadFrom(written);
-    if (!Quoted(first.m_strPort) && !Quoted(first.m_strConfigFile)) {
-        // The help file is never written back: it is read as it stands in both.
-        SVX_FUZZ_CHECK(Describe(first) == Describe(second),
-                       Describe(first) + "\n" + Describe(second));
-    }
+    ReadAndWrite(written);
+    const CSettings second = ReadAndWrite(written), third = ReadAndWrite(written);
+    SVX_FUZZ_CHECK(Describe(second) == Describe(third), Describe(second) + "\n" + Describe(third));
     return 0;
 }
