@@ -363,10 +363,10 @@ size_t CProfileDoc::GetString(const char* section, const char* key, const char* 
         size_t k = h == npos ? npos : FindKey(h, svx::Utf8ToCp1252(key));
         if (k != npos) {
             // A NUL ends the value, as it does for every caller of the Windows functions;
-            // behind it, it could never be written back. What is left is trimmed as any value.
-            std::string_view value = Unquote(m_lines[k].value);
+            // behind it, it could never be written back. What is left is read as any value.
+            std::string_view value = m_lines[k].value;
             value = value.substr(0, value.find('\0'));
-            text = value.substr(0, value.find_last_not_of(" \t") + 1);
+            text = Unquote(value.substr(0, value.find_last_not_of(" \t") + 1));
         } else if (def) {
             // As on Windows, trailing blanks of the default are dropped.
             std::string_view d = def;

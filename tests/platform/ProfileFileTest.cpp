@@ -183,6 +183,8 @@ TEST(ProfileFile, FilesFromOtherToolsGiveWhatWindowsGives) {
         {"number: no digits", "[SYSTEM]\r\nPERIOD=x\r\n", readInt("SYSTEM", "PERIOD", 600), "0"},
         {"a NUL ends the value", std::string("[S]\r\nk=ab \0cd\r\n", 16), read("S", "k", ""),
          "ab|2"},
+        {"a NUL after quotes", std::string("[S]\r\nk='a b'\0cd'\r\n", 18), read("S", "k", ""),
+         "a b|3"},
         {"number: CR CR LF", "[SYSTEM]\r\r\nPERIOD=250\r\r\n", readInt("SYSTEM", "PERIOD", 600),
          "250"},
         // Numbers that fit no 32 bits take the default instead of wrapping.
