@@ -3,31 +3,35 @@
 // Nobody is asked; every failure ends with one line on stderr that says why.
 #include "app/SvxApp.h"
 
-#include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <sys/stat.h>
 
 #include "app/BatchUiHost.h"
 #include "drivelink/StringTable.h"
 #include "drivelink/UiHost.h"
 #include "platform/Encoding.h"
+#include "platform/ProfileFile.h"
 #include "platform/SysError.h"
 
 namespace {
 
-// 0 when the file opens for reading as a file, else the errno why not.
-int OpenForReadingError(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return errno;
-    struct stat st {};
-    // A folder opens for reading here but never reads as a file.
-    const bool folder = ::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
-    std::fclose(f);
-    return folder ? EISDIR : 0;
+// A name from outside (a file, a port) in one of our lines: its control characters are shown,
+// not obeyed by the terminal.
+std::string Quoted(const std::string& text) {
+    return "„" + svx::PrintableText(text) + "“";
 }
 
-std::string Quoted(const std::string& text) {
-    return "„" + text + "“";
+std::string SignalName(int signal) {
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "SIG" + std::to_string(signal);
+    }
 }
 
 } // namespace
@@ -51,25 +55,31 @@ void CSvxApp::SetBatchJob(const CBatchArgs& args) {
 int CSvxApp::RunBatch() {
     CUiHost* ui = m_dlg.Ui();
     int lines = 0;
-    // What a drive says reaches the terminal: its control characters are shown, not obeyed.
+    // Our own lines; what they quote from outside is made printable where it is quoted.
     auto say = [ui, &lines](const std::string& text) {
         ++lines;
-        if (ui) ui->MessageBox(svx::PrintableUtf8(text), EMsgIcon::Stop, kMsgOk, "pendravisor");
+        if (ui) ui->MessageBox(text, EMsgIcon::Stop, kMsgOk, "pendravisor");
     };
     // Status-field errors (port, communication, the drive's refusals) are printed as they
-    // come, where the safe answers to questions go.
-    m_dlg.SetStatusSink(say);
-    bool loggedIn = false;
+    // come, where the safe answers to questions go; a drive's text is one line there.
+    m_dlg.SetStatusSink([&say](const std::string& text) { say(svx::PrintableText(text)); });
+    auto stopping = [this] { return m_pStopSignal && m_pStopSignal->load() != 0; };
+    Link().SetStopCheck(stopping);
     std::string why;
-    m_nExitCode = BatchJob(loggedIn, why);
-    // The job logged in, so it logs out, whatever became of the job.
-    if (m_dlg.GetAccessLevel() != 0) {
-        m_dlg.OnClose();
-    } else if (loggedIn) {
-        Link().Logout();
-        Link().Close();
+    try {
+        m_nExitCode = BatchJob(why);
+    } catch (...) {
+        EndBatchSession();
+        m_dlg.SetStatusSink(nullptr);
+        throw;
     }
-    if (m_nExitCode != kExitOk && m_nExitCode != kExitDifferent)
+    // A signal during the logout came after the job: it ended as it says.
+    const bool stopped = stopping();
+    EndBatchSession();
+    if (stopped)
+        say(svx::FormatString(svx::kIdBatchStopped, m_pStopSignal->load()) + " (" +
+            SignalName(m_pStopSignal->load()) + ").");
+    else if (m_nExitCode != kExitOk && m_nExitCode != kExitDifferent)
         say(why + " (Rückgabewert " + std::to_string(m_nExitCode) + ")");
     else if (lines > 0)
         say("Der Auftrag selbst war erfolgreich (Rückgabewert " + std::to_string(m_nExitCode) +
@@ -78,14 +88,20 @@ int CSvxApp::RunBatch() {
     return m_nExitCode;
 }
 
-int CSvxApp::BatchJob(bool& loggedIn, std::string& why) {
+// The job logged in, so it logs out, whatever became of the job: at its level, or before the
+// level was taken (the link knows whether a login succeeded).
+void CSvxApp::EndBatchSession() {
+    m_dlg.OnClose();
+    Link().Close();
+}
+
+int CSvxApp::BatchJob(std::string& why) {
     const std::string port = Link().GetPortName();
     const bool opened = Link().Open(m_nBatchLevel, CPageMain::ToUpper(m_strPassword));
     m_strPassword.assign(m_strPassword.size(), '\0'); // not kept longer than needed
     m_strPassword.clear();
     if (auto* batch = dynamic_cast<CBatchUiHost*>(m_dlg.Ui());
         batch && batch->DriveChoiceRefused()) {
-        loggedIn = opened;
         why = "Mehrere Antriebe am Bus und niemand, der einen wählt: kein Antrieb wurde gelesen "
               "oder beschrieben.";
         return kExitLink;
@@ -96,7 +112,6 @@ int CSvxApp::BatchJob(bool& loggedIn, std::string& why) {
                   : "Die Schnittstelle " + Quoted(port) + " ist nicht verfügbar.";
         return kExitLink;
     }
-    loggedIn = true;
     if (!RefreshFromDrive(false, m_nBatchLevel)) {
         why = "Lesen aus dem Antrieb fehlgeschlagen.";
         return kExitLink;
@@ -117,7 +132,7 @@ int CSvxApp::BatchJob(bool& loggedIn, std::string& why) {
         why += ".";
         return kExitSave;
     }
-    if (int error = OpenForReadingError(m_strConfigFile)) {
+    if (int error = svx::ReadableFileError(m_strConfigFile)) {
         why = file + " kann nicht geöffnet werden: " + svx::SysErrorText(error) + ".";
         return kExitOpen;
     }

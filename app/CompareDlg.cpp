@@ -22,7 +22,7 @@ QString Text(unsigned id) {
 
 // Texts from the file or the drive, their control characters shown, not acted on.
 QString Shown(const std::string& text) {
-    return QString::fromStdString(svx::PrintableUtf8(text));
+    return QString::fromStdString(svx::PrintableText(text));
 }
 
 QString SummaryText(size_t differences) {

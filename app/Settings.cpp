@@ -1,9 +1,11 @@
 #include "app/Settings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
+#include "drivelink/PolledPageSvx.h"
 #include "drivelink/StringTable.h"
 #include "platform/ProfileFile.h"
 
@@ -52,6 +54,11 @@ bool CSettings::ReadFrom(CProfileDoc& doc) {
     // -1, also as 4294967295, means the period was never set; so does an empty value.
     uint32_t period = doc.GetInt(kSystem, kPeriod, -1);
     m_nPeriod = period == 0xFFFFFFFFu ? uint32_t(std::atoi(svx::LoadString(118))) : period;
+    // 0 leaves the monitors their own periods; any other value within what the period dialog
+    // accepts, so a hand-edited file can neither flood the bus nor stop the polling.
+    if (m_nPeriod != 0)
+        m_nPeriod =
+            std::clamp(m_nPeriod, CPolledPageSvx::kMinPeriod_ms, CPolledPageSvx::kMaxPeriod_ms);
     return added;
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,6 +62,9 @@ public:
     // Runs the job with the host's questions answered and its messages printed; every
     // failure ends with one line saying why. Returns the exit code.
     int RunBatch();
+    // The signal that asks the program to end (0 = none), set by a signal handler: the job
+    // stops at its next exchange and logs out.
+    void SetStopSignal(const std::atomic<int>* signal) { m_pStopSignal = signal; }
     int ExitCode() const { return m_nExitCode; }
     // Where the comparison prints the keys that differ (standard output unless set).
     void SetBatchOutput(FILE* out) { m_pBatchOut = out; }
@@ -93,8 +97,9 @@ public:
     int MonitorKind(const CPolledPageSvx* monitor) const;
 
 private:
-    int BatchJob(bool& loggedIn, std::string& why);
+    int BatchJob(std::string& why);
     int CompareJob(const std::string& quotedFile, std::string& why);
+    void EndBatchSession();
     bool IoBusRequest(int flag);
     void MotionDone(bool ok);
     void OnStop();
@@ -125,6 +130,7 @@ private:
     int m_nBatchLevel = 0;
     bool m_bCompare = false;
     FILE* m_pBatchOut = stdout;
+    const std::atomic<int>* m_pStopSignal = nullptr;
     int m_nExitCode = -1;
     bool m_bModified = false;
     bool m_bHasFile = false;

@@ -399,7 +399,8 @@ bool CSvxMain::OnTimer() {
 }
 
 void CSvxMain::OnClose() {
-    if (m_nLevel != 0) {
+    // Also a drive logged in whose level the window never took (its reading failed).
+    if (m_nLevel != 0 || m_conn.LoggedIn()) {
         m_conn.Logout();
         m_conn.Close();
         m_nLevel = 0;

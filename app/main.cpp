@@ -1,7 +1,9 @@
 // pendravisor: with a batch command line the save, load or compare job, without any window
 // library; any other line starts the window program (pendravisor-window) in its place.
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "app/BatchUiHost.h"
 #include "app/CommandLine.h"
 #include "app/SvxApp.h"
+#include "platform/Encoding.h"
 #include "platform/SysError.h"
 #include "sim/SimBus.h"
 
@@ -68,6 +71,8 @@ const char* const kUsage =
     "Dateiformat wird mit Nein beantwortet: das Laden endet dann mit 301.\n"
     "Mit mehreren Antrieben am Bus kann niemand einen wählen: der Auftrag\n"
     "endet mit 100, ohne einen Antrieb zu lesen oder zu beschreiben.\n"
+    "Strg+C, SIGTERM oder SIGHUP beenden den Auftrag nach dem laufenden\n"
+    "Austausch: der Antrieb wird abgemeldet, das Programm endet mit dem Signal.\n"
     "Jeder Abbruch endet mit einer Zeile auf stderr, die den Grund nennt;\n"
     "Meldungen eines erfolgreichen Auftrags schließen mit \"Der Auftrag selbst\n"
     "war erfolgreich\".\n"
@@ -119,6 +124,26 @@ int StartWindow(char** argv) {
     return kExitNoWindow;
 }
 
+// The batch job's: the signal that came, read between the job's exchanges.
+std::atomic<int> g_nStopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+
+void OnStopSignal(int signal) {
+    g_nStopSignal.store(signal);
+}
+
+// Ctrl+C, a termination request or a closed terminal end the job at its next exchange; the
+// drive is logged out before the program ends with that signal. A standard error that went
+// away does not end the job half-way.
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
 std::string VersionText(const CVersionInfo& v) {
     std::string text = v.m_strFileVersion;
     std::string out;
@@ -163,7 +188,8 @@ int main(int argc, char** argv) {
         }
         // --compare belongs to the batch line and goes with its words.
         if (arg.rfind("--", 0) == 0 && arg != "--compare") {
-            std::fprintf(stderr, "pendravisor: unbekannte Option %s (siehe --help)\n", argv[i]);
+            std::fprintf(stderr, "pendravisor: unbekannte Option %s (siehe --help)\n",
+                         svx::PrintableText(argv[i]).c_str());
             return kExitUsage;
         }
         words.push_back(arg);
@@ -193,18 +219,26 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     if (line == EBatchLine::Invalid) {
-        std::fprintf(stderr, "pendravisor: %s\n\n%s", why.c_str(), kUsage);
+        // The reason quotes the arguments, which may name any file.
+        std::fprintf(stderr, "pendravisor: %s\n\n%s", svx::PrintableText(why).c_str(), kUsage);
         return kExitUsage;
     }
     if (line == EBatchLine::Interactive) return StartWindow(argv);
 
     if (!svx::ResolveBatchPassword(args, why)) {
-        std::fprintf(stderr, "pendravisor: %s\n", why.c_str());
+        std::fprintf(stderr, "pendravisor: %s\n", svx::PrintableText(why).c_str());
         return kExitUsage;
     }
     CSvxApp app;
     app.SetBatchJob(args);
     CBatchUiHost ui;
     app.Dlg().SetUi(&ui);
-    return app.RunBatch();
+    CatchStopSignals();
+    app.SetStopSignal(&g_nStopSignal);
+    const int code = app.RunBatch();
+    if (int signal = g_nStopSignal.load()) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+    return code;
 }

@@ -139,6 +139,6 @@ std::string CConfigCompare::FileText(const SConfigDiff& row) {
 }
 
 std::string CConfigCompare::DiffLine(const SConfigDiff& row) {
-    return svx::PrintableUtf8(row.strSection + "/" + row.strKey + ": file=" + FileText(row) +
+    return svx::PrintableText(row.strSection + "/" + row.strKey + ": file=" + FileText(row) +
                               " drive=" + row.strDrive);
 }

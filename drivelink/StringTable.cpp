@@ -98,6 +98,7 @@ constexpr Entry kStrings[] = {
     {kIdWireNotSaved, "Das Protokoll kann nicht gespeichert werden:"},
     {kIdWireEntries, "%d Einträge"},
     {kIdWireSaveCaption, "Protokoll speichern"},
+    {kIdBatchStopped, "Auftrag abgebrochen durch Signal %d"},
     // Why a program file for a bus module cannot be loaded (download/DownloadTexts.h).
     {62050, "Die Datei %1 kann nicht geöffnet werden: %2"},
     {62051, "Die Datei %1 ist kein gültiges Downloadprogramm.\n%2"},

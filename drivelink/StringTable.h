@@ -45,6 +45,7 @@ enum : unsigned {
     kIdWireNotSaved = 61032,
     kIdWireEntries = 61033,
     kIdWireSaveCaption = 61034,
+    kIdBatchStopped = 61100, // a signal ended the batch job
 };
 
 // The text of string id, or an empty string when the table has none.

@@ -48,9 +48,13 @@ void AddText(CIntelHex& rec, const std::string& utf8) {
 CSvxConnection::CSvxConnection(CSvxHost* host) : m_pDlg(host) {}
 
 CSvxConnection::~CSvxConnection() {
-    // The pages may already be gone when the owner is torn down: log out without them.
-    if (m_pPort && m_pDlg && m_pDlg->GetAccessLevel() != 0) {
+    // The pages may already be gone when the owner is torn down: log out without them. A
+    // drive logged in while the window has no level is logged out without the window too,
+    // which may be the owner being torn down.
+    const bool atLevel = m_pDlg && m_pDlg->GetAccessLevel() != 0;
+    if (m_pPort && (atLevel || m_bLoggedIn)) {
         m_apPages.fill(nullptr);
+        if (!atLevel) m_pDlg = nullptr;
         Logout();
     }
     m_nBusAddress = kNoBusAddress;
@@ -151,6 +155,7 @@ uint32_t CSvxConnection::Transact(CPageSvx* target, bool noDispatch, int count) 
     // once, before it touches the record and the line the running one is using.
     if (m_bBusy) return 0;
     m_bReplied = false;
+    if (m_fnStopping && m_rec.GetCode() != cmd::kLogout && m_fnStopping()) return 0;
     ShowStatusFor(m_rec.GetCode());
     m_rec.Format(m_strLine);
     if (!m_pPort) return 0;
@@ -417,7 +422,7 @@ bool CSvxConnection::ControllerRequest(uint16_t value) {
 }
 
 bool CSvxConnection::Open(int level, const std::string& password) {
-    if (m_bBusy) return false;
+    if (m_bBusy || (m_fnStopping && m_fnStopping())) return false;
     if (!m_pPort) SetPort(MakePort(m_strPort));
     if (!m_pPort || !m_pPort->Open(m_strPort)) {
         if (m_pPort) ShowSystemError(m_pPort->ErrorNumber(), m_pPort->ErrorText());
@@ -445,7 +450,9 @@ bool CSvxConnection::Open(int level, const std::string& password) {
     Address(code);
     if (level >= 2) AddText(m_rec, password);
     if (m_rec.HasError()) return false;
-    return Echoed(Transact(setup, false), code);
+    if (!Echoed(Transact(setup, false), code)) return false;
+    m_bLoggedIn = level > 0;
+    return true;
 }
 
 bool CSvxConnection::Logout() {
@@ -459,11 +466,14 @@ bool CSvxConnection::Logout() {
     m_bNoWindow = noWindow;
     bool ok = Echoed(result, cmd::kLogout);
     m_nBusAddress = kNoBusAddress;
+    m_bLoggedIn = false; // sent: whether or not it was heard, nothing else can be done
     return ok;
 }
 
 void CSvxConnection::Close() {
     if (m_bBusy) return; // the port is in use below us; it goes with the next close
+    if (m_bLoggedIn && m_pPort) Logout();
+    m_bLoggedIn = false;
     m_nBusAddress = kNoBusAddress;
     m_pPort.reset();
     if (auto* popup = dynamic_cast<CPopupOwner*>(GetPage(ESvxPage::Status))) popup->DiscardPopup();

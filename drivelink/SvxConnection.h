@@ -51,6 +51,9 @@ public:
     void SetPortFactory(PortFactory factory) { m_fnPortFactory = std::move(factory); }
     // The clock the long waits are measured with (tests pass their own).
     void SetClock(const svx::CClock& clock) { m_pClock = &clock; }
+    // Whether the program is ending (a signal came): from then on nothing goes out but the
+    // logout, so a job stops at its next exchange and still leaves the drive logged out.
+    void SetStopCheck(std::function<bool()> stopping) { m_fnStopping = std::move(stopping); }
 
     // Takes over an already created port (replaces and closes any previous one).
     void SetPort(std::unique_ptr<CBusPort> port);
@@ -83,7 +86,10 @@ public:
     // Opens the port; a level >= 0 then identifies the drive on the bus and logs in.
     bool Open(int level, const std::string& password);
     bool Logout();
+    // Gives the port back; a drive still logged in (a login succeeded, no logout since) is
+    // logged out first, so it is never left at its level for whoever talks to it next.
     void Close();
+    bool LoggedIn() const { return m_bLoggedIn; }
 
     // One exchange of the shared record. Result: the page's ExchangeRecord result (target
     // given, dispatch) or the reply code; 0 = no port, failed transfer or no reply;
@@ -181,6 +187,7 @@ private:
     CWireLog m_wireLog;
     std::array<CPageSvx*, size_t(ESvxPage::Count)> m_apPages{};
     PortFactory m_fnPortFactory;
+    std::function<bool()> m_fnStopping;
     EStatusKind m_eStatusKind = EStatusKind::None;
     int m_nStatusRecord = -1;
     bool m_bBusy = false;     // an exchange is running; a nested one is refused
@@ -191,5 +198,6 @@ private:
     svx::CClock::TimePoint m_tWindow{}; // the window last had its events
     bool m_bNoWindow = false;           // logging out: the window may be gone already
     bool m_bReplied = false;            // the last exchange brought a valid record back
+    bool m_bLoggedIn = false;           // a login succeeded and no logout was sent since
     const svx::CClock* m_pClock = &svx::CClock::System();
 };

@@ -98,7 +98,7 @@ std::string WireCodeText(const SWireEntry& entry) {
 std::string WireLineText(const SWireEntry& entry) {
     if (entry.dir != EWireDir::NoReply) return PrintableBytes(entry.text);
     std::string text = LoadString(kIdWireNoReply);
-    if (!entry.text.empty()) text += ": " + PrintableUtf8(entry.text);
+    if (!entry.text.empty()) text += ": " + PrintableText(entry.text);
     return text;
 }
 

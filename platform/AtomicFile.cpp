@@ -1,8 +1,12 @@
 #include "platform/AtomicFile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +32,60 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+// The temporary files of a save to `base` in `dir`: "." + base + "." + six letters or digits.
+bool IsTemporaryOf(std::string_view name, const std::string& base) {
+    const size_t prefix = base.size() + 2;
+    if (name.size() != prefix + 6 || name[0] != '.' || name.substr(1, base.size()) != base ||
+        name[prefix - 1] != '.')
+        return false;
+    for (char c : name.substr(prefix))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// A save killed while it wrote leaves its temporary file behind; the next save to the same
+// file removes such leftovers. A save still running holds a lock on its own, and files of
+// other users or of another kind are left alone.
+void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
+    DIR* folder = ::opendir(dir.c_str());
+    if (!folder) return;
+    const int dfd = ::dirfd(folder);
+    const uid_t me = ::geteuid();
+    while (dirent* e = ::readdir(folder)) {
+        if (!IsTemporaryOf(e->d_name, base)) continue;
+        int fd =
+            ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        struct stat now {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == me &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dfd, e->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino &&
+            now.st_dev == st.st_dev)
+            ::unlinkat(dfd, e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(folder);
+}
+
+// A new temporary file for `tmp` ("...XXXXXX"), locked for as long as it is open. A stale
+// file removal elsewhere may take it between its creation and the lock: then a new one.
+int CreateLockedTemporary(std::string& tmp) {
+    const std::string pattern = tmp;
+    for (int tries = 0; tries < 3; ++tries) {
+        tmp = pattern;
+        int fd = ::mkstemp(tmp.data());
+        if (fd < 0) return -1;
+        struct stat st {};
+        // A file system without locks leaves the file unlocked; nothing removes it then.
+        (void)::flock(fd, LOCK_EX);
+        if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 } // namespace
 
 namespace svx {
@@ -49,7 +107,8 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
     std::string tmp = dir + "/." + base + ".XXXXXX";
 
     const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
-    const int fd = ::mkstemp(tmp.data());
+    RemoveStaleTemporaries(dir, base);
+    const int fd = CreateLockedTemporary(tmp);
     if (fd < 0) return false;
 
     bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;

@@ -138,12 +138,10 @@ void PutEscape(std::string& out, const char* format, uint32_t value) {
     out += esc;
 }
 
-// A control character (or a backslash) as its escape; false when c stands for itself.
+// A control character as its escape; false when c stands for itself. A backslash stays one,
+// so that escaping a text twice (a drive's text in one of our messages) changes nothing more.
 bool EscapeControl(std::string& out, uint32_t c) {
     switch (c) {
-    case '\\':
-        out += "\\\\";
-        return true;
     case '\r':
         out += "\\r";
         return true;
@@ -169,16 +167,23 @@ bool Reorders(uint32_t cp) {
 
 } // namespace
 
-std::string PrintableUtf8(std::string_view utf8) {
+std::string PrintableText(std::string_view utf8, bool keepLineFeeds) {
     std::string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
-        uint32_t cp = NextCodePoint(utf8, i);
-        if (EscapeControl(out, cp)) continue;
-        if (Reorders(cp))
-            PutEscape(out, "\\u%04X", cp);
-        else
-            PutUtf8(out, cp);
+        const size_t start = i;
+        const uint32_t cp = NextCodePoint(utf8, i);
+        // A byte that starts no sequence decodes to U+FFFD one byte long: shown as that byte.
+        if (cp == 0xFFFD && i - start == 1) {
+            PutEscape(out, "\\x%02X", uint8_t(utf8[start]));
+        } else if (cp == '\n' && keepLineFeeds) {
+            out += '\n';
+        } else if (!EscapeControl(out, cp)) {
+            if (Reorders(cp))
+                PutEscape(out, "\\u%04X", cp);
+            else
+                out.append(utf8.substr(start, i - start));
+        }
     }
     return out;
 }

@@ -14,12 +14,14 @@ std::string Utf8ToCp1252(std::string_view utf8);
 std::string Utf16LeToUtf8(std::string_view utf16le);
 std::string Utf8ToUtf16Le(std::string_view utf8);
 
-// Texts from outside (a file, a drive) on their way to a terminal or a log line: nothing in
-// them may move the cursor, clear the screen or turn the text around. A backslash is doubled,
-// CR, LF and tab become \r, \n and \t, any other control character (C0, DEL, C1) \xNN, and the
-// characters that reorder or break lines (U+2028, U+2029, U+202A..U+202E, U+2066..U+2069)
-// \uNNNN. A byte that is not UTF-8 becomes U+FFFD.
-std::string PrintableUtf8(std::string_view utf8);
+// Text from outside (a file, a drive, a file name) on its way to a terminal or a log line:
+// nothing in it may move the cursor, retitle the window, clear the screen or turn the text
+// around. CR, LF and tab become \r, \n and \t, any other control
+// character (C0, DEL, C1) \xNN, a byte that is no UTF-8 \xNN of that byte, and the characters
+// that reorder or break lines (U+2028, U+2029, U+202A..U+202E, U+2066..U+2069) \uNNNN. With
+// keepLineFeeds a line feed stays one (for messages of our own that span lines). A text made
+// printable stays as it is when made printable again.
+std::string PrintableText(std::string_view utf8, bool keepLineFeeds = false);
 // The same for raw bytes (wire lines): everything outside printable ASCII becomes \xNN.
 std::string PrintableBytes(std::string_view bytes);
 

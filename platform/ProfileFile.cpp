@@ -2,12 +2,16 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Encoding.h"
+#include "platform/SysError.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,12 +72,38 @@ std::string OneLine(const char* text) {
     return s;
 }
 
+// The errno for something at a path that is no file to read: a folder, or a FIFO, terminal,
+// socket or device, whose read would wait for a writer that never comes. 0 for a file.
+int NotAFile(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return 0;
+    return S_ISDIR(st.st_mode) ? EISDIR : svx::kErrNotRegularFile;
+}
+
+// The file at path opened for reading, or -1 with errno. Looked at before it is opened, since
+// opening a device may already do something to it, and again after (it may have been swapped).
+int OpenRegularFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    if (int err = NotAFile(st)) {
+        errno = err;
+        return -1;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (int err = ::fstat(fd, &st) != 0 ? errno : NotAFile(st)) {
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 bool CProfileDoc::Load(const std::string& path) {
     m_lines.clear();
     m_bUtf16 = false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenRegularFile(path);
     if (fd < 0) return errno == ENOENT;
     std::string bytes;
     char buf[8192];
@@ -219,7 +249,11 @@ size_t CProfileDoc::GetString(const char* section, const char* key, const char* 
         size_t h = FindSection(svx::Utf8ToCp1252(section));
         size_t k = h == npos ? npos : FindKey(h, svx::Utf8ToCp1252(key));
         if (k != npos) {
-            text = Unquote(m_lines[k].value);
+            // A NUL ends the value, as it does for every caller of the Windows functions;
+            // behind it, it could never be written back. What is left is read as any value.
+            std::string_view value = m_lines[k].value;
+            value = value.substr(0, value.find('\0'));
+            text = Unquote(value.substr(0, value.find_last_not_of(" \t") + 1));
         } else if (def) {
             // As on Windows, trailing blanks of the default are dropped.
             std::string_view d = def;
@@ -243,8 +277,13 @@ unsigned CProfileDoc::GetInt(const char* section, const char* key, int def) cons
     std::string text;
     if (!section || !key || GetString(section, key, "", text, SIZE_MAX) == 0) return unsigned(def);
     char* end = nullptr;
+    errno = 0;
     long long n = std::strtoll(text.c_str(), &end, 10);
-    return end == text.c_str() ? 0u : unsigned(n);
+    if (end == text.c_str()) return 0u;
+    // A number that fits no 32 bits, signed or unsigned, is not a value anybody stored: the
+    // default, rather than whatever its low bits happen to be.
+    if (errno == ERANGE || n < INT32_MIN || n > 0xFFFFFFFFLL) return unsigned(def);
+    return unsigned(n);
 }
 
 bool CProfileDoc::HasKey(const char* section, const char* key) const {
@@ -311,6 +350,13 @@ bool CProfileDoc::WriteString(const char* section, const char* key, const char* 
 }
 
 namespace svx {
+
+int ReadableFileError(const std::string& path) {
+    int fd = OpenRegularFile(path);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+}
 
 size_t GetPrivateProfileString(const char* section, const char* key, const char* def,
                                std::string& out, size_t size, const std::string& path) {

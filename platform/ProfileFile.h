@@ -17,7 +17,8 @@
 class CProfileDoc {
 public:
     // Reads the file. A missing file gives an empty document and true; any other failure
-    // (also a file of more than 64 MiB) gives false with errno kept.
+    // (also a file of more than 64 MiB, or no file: see ReadableFileError) gives false with
+    // errno kept.
     bool Load(const std::string& path);
     // Writes the whole document atomically: a temporary file in the same folder is written,
     // flushed to disk and renamed over the file. False with errno kept when any step fails;
@@ -41,7 +42,8 @@ public:
     std::vector<std::string> KeyNames(const char* section) const;
 
     // GetPrivateProfileInt: the leading decimal number of the value; def when the key is
-    // missing or its value is empty. A negative number comes back as its 32-bit pattern.
+    // missing, its value is empty or its number does not fit 32 bits. A negative number
+    // comes back as its 32-bit pattern.
     unsigned GetInt(const char* section, const char* key, int def) const;
 
     // The file's bytes as Save writes them.
@@ -76,6 +78,11 @@ private:
 };
 
 namespace svx {
+
+// 0 when path is a file that opens for reading, else the errno why not: EISDIR for a folder,
+// kErrNotRegularFile (platform/SysError.h) for a FIFO, device or socket, which are never
+// opened (their open or read may wait for ever).
+int ReadableFileError(const std::string& path);
 
 // File-level profile functions for the program's settings file: each call reads the file,
 // and a write commits it at once (atomically). Texts are UTF-8.

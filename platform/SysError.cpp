@@ -42,6 +42,7 @@ constexpr SErrorText kGerman[] = {
     {ETIMEDOUT, "Zeitüberschreitung"},
     {ECONNREFUSED, "Verbindung abgelehnt"},
     {EDQUOT, "Speicherkontingent (Quota) überschritten"},
+    {kErrNotRegularFile, "Keine reguläre Datei (FIFO, Gerätedatei oder Socket)"},
 };
 
 // strerror_r comes in two shapes; each overload takes the one this C library has.
@@ -64,6 +65,7 @@ std::string SysErrorText(int number) {
         text = Pick(strerror_r(number, buf, sizeof buf), buf);
     }
     if (text.empty()) text = "Unbekannter Fehler";
+    if (number < 0) return text; // ours: the number would mean nothing to anybody
     return text + " (" + std::to_string(number) + ")";
 }
 

@@ -4,6 +4,9 @@ svx_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmoc
 # What the tests need beyond the build: the Debian package check builds the package and runs
 # the distribution's checkers on it; the HEX reader is checked against files srec_cat writes.
 svx_test_packages=(dpkg-dev file binutils lintian desktop-file-utils appstream srecord)
+# The fuzz targets with libFuzzer (scripts/fuzz; the test run fuzzes a few seconds where clang
+# has it): clang and its runtime libraries.
+svx_fuzz_packages=(clang libclang-rt-dev)
 
 svx_install_deps() {
     local missing=() p

@@ -2,6 +2,7 @@
 
 #include "drivelink/Intelhex.h"
 #include "drivelink/WireLog.h"
+#include "sim/SimCommands.h"
 #include "sim/SimDrive.h"
 #include "sim/SimIo.h"
 #include "sim/SimProfibus.h"
@@ -23,6 +24,7 @@
 #include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -83,6 +85,7 @@ public:
     std::string Command(std::string_view command, bool* quit);
     bool ClosePort();
     bool ReopenPort(std::string* error);
+    void ArmFault(CSimBus::EFault fault, int after);
 
     // Runs `fn` on drive `address` (1..N), or on every drive for address 0.
     template <class Fn> void ForDrives(int address, Fn fn) {
@@ -108,6 +111,8 @@ public:
     std::vector<std::unique_ptr<CSimDrive>> m_apModule;
     std::atomic<bool> m_bSilent{false};
     std::atomic<bool> m_bGarbage{false};
+    std::atomic<bool> m_bErrorReplies{false};
+    std::atomic<long> m_nRequests{0};
     unsigned m_nGarbageSeed = 12345;
 
     std::mutex m_mtxPort; // the pseudo-terminal between the serving thread and the controls
@@ -129,6 +134,10 @@ private:
     void Feed(const char* bytes, size_t n, CSimPty::Clock::time_point arrived);
     std::string Answer(std::string_view line, int& delay_ms, bool& stored);
     std::string Garbage();
+    // Counts the request and switches an armed fault on when its turn has come; true when
+    // the fault closes the port (the request is then not answered).
+    bool CountRequest();
+    void RequestClose();
     bool StationPresent(int station);
     std::string StationRequest(int station, const std::string& telegram, int& delay_ms,
                                bool& taken);
@@ -136,6 +145,10 @@ private:
     bool LoadState(std::string* error);
     void SaveState();
     CSimDrive* DriveAt(int address);
+
+    std::mutex m_mtxFault;
+    CSimBus::EFault m_eArmed = CSimBus::EFault::None;
+    int m_nArmedAfter = 0;
 
     std::string m_strLine;
     bool m_bOverlong = false;
@@ -201,14 +214,68 @@ std::string CSimBusImpl::Answer(std::string_view line, int& delay_ms, bool& stor
     if (!record.Parse(line)) return std::string(kNotUnderstood);
     CSimDrive* drive = DriveAt(record.GetAddress());
     if (!drive) return "";
+    const uint16_t code = record.GetCode();
+    const bool login = code == 0xFE00 || (code >= 0xFF00 && code <= 0xFF03);
+    if (m_bErrorReplies && !login) {
+        SimErrorReply(record, kErrBlock);
+        return record.Format() + "\r\n@";
+    }
     drive->Handle(record, delay_ms, false);
     stored = drive->m_bStoreRequested;
     drive->m_bStoreRequested = false;
     return record.Format() + "\r\n@";
 }
 
+bool CSimBusImpl::CountRequest() {
+    ++m_nRequests;
+    std::lock_guard lock(m_mtxFault);
+    if (m_eArmed == CSimBus::EFault::None) return false;
+    if (m_nArmedAfter > 0) {
+        --m_nArmedAfter;
+        return false;
+    }
+    CSimBus::EFault fault = std::exchange(m_eArmed, CSimBus::EFault::None);
+    switch (fault) {
+    case CSimBus::EFault::Silent:
+        m_bSilent = true;
+        break;
+    case CSimBus::EFault::Garbage:
+        m_bGarbage = true;
+        break;
+    case CSimBus::EFault::ErrorReplies:
+        m_bErrorReplies = true;
+        break;
+    case CSimBus::EFault::Close:
+        return true;
+    case CSimBus::EFault::None:
+        break;
+    }
+    return false;
+}
+
+void CSimBusImpl::ArmFault(CSimBus::EFault fault, int after) {
+    std::lock_guard lock(m_mtxFault);
+    m_eArmed = fault;
+    m_nArmedAfter = std::max(after, 0);
+}
+
+// Closes the port from the serving thread itself (it may be the caller), without waiting.
+void CSimBusImpl::RequestClose() {
+    std::lock_guard lock(m_mtxPort);
+    if (!m_thrPty.joinable()) {
+        m_pty.Close();
+        return;
+    }
+    m_bCloseRequest = true;
+    Wake();
+}
+
 std::string CSimBusImpl::Exchange(std::string_view line, bool viaPty, int* delay_ms) {
     m_log.Line(viaPty ? "pty >" : "api >", HidePassword(line));
+    if (CountRequest()) {
+        RequestClose();
+        return "";
+    }
     if (m_bSilent) return "";
     int delay = 0;
     bool stored = false;
@@ -588,8 +655,22 @@ void CSimBus::SetSilent(bool on) {
 void CSimBus::SetGarbage(bool on) {
     m_pImpl->m_bGarbage = on;
 }
+void CSimBus::SetErrorReplies(bool on) {
+    m_pImpl->m_bErrorReplies = on;
+}
 void CSimBus::ClosePort() {
     m_pImpl->ClosePort();
+}
+void CSimBus::ArmFault(EFault fault, int after) {
+    m_pImpl->ArmFault(fault, after);
+}
+long CSimBus::Requests() const {
+    return m_pImpl->m_nRequests;
+}
+int CSimBus::LoginLevel(int drive) {
+    int level = 0;
+    if (drive >= 1) m_pImpl->ForDrives(drive, [&](CSimDrive& d) { level = d.m_nLevel; });
+    return level;
 }
 bool CSimBus::ReopenPort(std::string* error) {
     return m_pImpl->ReopenPort(error);
@@ -696,6 +777,10 @@ const char* CSimBus::CommandHelp() {
            "  io [drive]                   show the IO states as the monitors read them\n"
            "  silent on|off                read requests and answer nothing\n"
            "  garbage on|off               answer every request with bytes that are no record\n"
+           "  errors on|off                answer every request but the logins with an error\n"
+           "  after N silent|garbage|errors|close\n"
+           "                               the same, or closing the port, from the request\n"
+           "                               after the next N on (for faults in mid-job)\n"
            "  close                        close the serial port (nothing is reopened)\n"
            "  open                         open a new serial port after close\n"
            "  status [drive]               show status, error and warning words, position;\n"
@@ -749,9 +834,25 @@ std::string CSimBusImpl::Command(std::string_view command, bool* quit) {
                    (on ? " on" : " off");
         }
     }
-    if ((verb == "silent" || verb == "garbage") && w.size() == 2 && OnOff(w[1]) >= 0) {
-        (verb == "silent" ? m_bSilent : m_bGarbage) = OnOff(w[1]) == 1;
+    if ((verb == "silent" || verb == "garbage" || verb == "errors") && w.size() == 2 &&
+        OnOff(w[1]) >= 0) {
+        (verb == "silent"    ? m_bSilent
+         : verb == "garbage" ? m_bGarbage
+                             : m_bErrorReplies) = OnOff(w[1]) == 1;
         return verb + " " + w[1];
+    }
+    if (verb == "after" && w.size() == 3 && Number(w[1], 0, 999999) >= 0) {
+        static const std::pair<const char*, CSimBus::EFault> kFaults[] = {
+            {"silent", CSimBus::EFault::Silent},
+            {"garbage", CSimBus::EFault::Garbage},
+            {"errors", CSimBus::EFault::ErrorReplies},
+            {"close", CSimBus::EFault::Close},
+        };
+        for (const auto& [name, fault] : kFaults)
+            if (w[2] == name) {
+                ArmFault(fault, Number(w[1], 0, 999999));
+                return w[2] + " after " + w[1] + " more requests";
+            }
     }
     if (verb == "close" && w.size() == 1)
         return ClosePort() ? "port closed; it is not reopened until \"open\""

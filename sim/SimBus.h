@@ -104,8 +104,20 @@ public:
     void SetWarningBit(int drive, int bit, bool on); // warning word bit 0..15
     void SetSilent(bool on);                         // read requests and answer nothing
     void SetGarbage(bool on); // answer every request with bytes that are no record
-    void ClosePort();         // close the pseudo-terminal; nothing is reopened
+    // Answer every request but the logins and the logout with the error reply 4
+    // ("Datenblock fehlerhaft"), as a drive does that refuses its blocks.
+    void SetErrorReplies(bool on);
+    void ClosePort();                              // close the pseudo-terminal; nothing is reopened
     bool ReopenPort(std::string* error = nullptr); // new pseudo-terminal (and link) after ClosePort
+    // A fault that starts in the middle of a job: the next `after` requests are answered as
+    // usual, the one after them finds the fault switched on (Close: it is read, not answered,
+    // and the pseudo-terminal closes). EFault::None disarms.
+    enum class EFault { None, Silent, Garbage, ErrorReplies, Close };
+    void ArmFault(EFault fault, int after);
+    // Request lines the bus has read so far (pseudo-terminal and in-process).
+    long Requests() const;
+    // Login level of drive `drive` (1..N): 0 = not logged in.
+    int LoginLevel(int drive);
 
     // One request line (without its carriage return) as it would arrive on the serial bus;
     // returns the exact bytes the bus answers ("" when it stays silent). Thread-safe.

@@ -44,9 +44,6 @@ constexpr struct {
     {kTraceCh4, colour::kCyan},      {kTracePosition, colour::kBlue},
 };
 
-// The channel with the labels of a column.
-constexpr int kColumnChannel[kTraceColumns] = {kTraceCurrent, kTraceRegdiff, kTraceSpeed};
-
 // A unit of revolutions has no text of its own: "/min" reads "1/min".
 std::string UnitText(const std::string& unit) {
     return !unit.empty() && unit.front() == '/' ? "1" + unit : unit;

@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     if (signalPipe) {
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
+        std::signal(SIGHUP, OnSignal); // the terminal it was started from went away
     }
 
     CSvxApp app;

@@ -14,10 +14,12 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "BatchRun.h"
 #include "app/BatchUiHost.h"
 #include "app/SvxApp.h"
 #include "drivelink/Intelhex.h"
@@ -29,102 +31,9 @@
 #include "sim/SimBus.h"
 
 namespace fs = std::filesystem;
+using namespace batchtest;
 
 namespace {
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-// The file without its save date line, which is the only line a second save may change.
-std::string WithoutSaveDate(const std::string& bytes) {
-    std::string out;
-    std::istringstream in(bytes);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("Speicherdatum=", 0) != 0) out += line + "\n";
-    return out;
-}
-
-// A simulated drive whose parameters start from a state file, where they are found again
-// when it stops.
-class CDrive {
-public:
-    CDrive(const fs::path& dir, const std::string& name, const std::string& parameters,
-           int drives = 1, ESimProfile profile = ESimProfile::Modern) {
-        m_state = dir / (name + ".state");
-        WriteBytes(m_state, "[Antrieb 1]\n" + parameters);
-        CSimOptions options;
-        options.m_nDrives = drives;
-        options.m_eProfile = profile;
-        options.m_astrPassword[2] = "ZWEI";
-        options.m_astrPassword[3] = "DREI";
-        options.m_astrPassword[4] = "VIER";
-        options.m_strStateFile = m_state.string();
-        m_pSim = std::make_unique<CSimBus>(options);
-    }
-    bool Start(std::string* error) { return m_pSim->Start(error); }
-    void Silent() { m_pSim->SetSilent(true); }
-    std::string Pty() const { return m_pSim->PtyPath(); }
-    // The drive's parameters as it holds them now (it stops to write them out).
-    std::map<std::string, std::string> Stop() {
-        m_pSim->Stop();
-        std::map<std::string, std::string> values;
-        std::istringstream in(ReadBytes(m_state));
-        for (std::string line; std::getline(in, line);)
-            if (size_t eq = line.find('='); eq != std::string::npos)
-                values[line.substr(0, eq)] = line.substr(eq + 1);
-        return values;
-    }
-
-private:
-    fs::path m_state;
-    std::unique_ptr<CSimBus> m_pSim;
-};
-
-// The batch program as main() runs it, its questions and messages caught.
-struct CBatchRun {
-    int code = -1;
-    std::string said;    // what went to stderr
-    std::string printed; // what went to stdout (the comparison's lines)
-    std::string LastLine() const {
-        size_t end = said.size() > 0 ? said.size() - 1 : 0;
-        size_t begin = said.rfind('\n', end > 0 ? end - 1 : 0);
-        return said.substr(begin == std::string::npos ? 0 : begin + 1);
-    }
-};
-
-std::string TakeText(FILE* f) {
-    std::string text;
-    std::rewind(f);
-    for (int c; (c = std::fgetc(f)) != EOF;)
-        text += char(c);
-    std::fclose(f);
-    return text;
-}
-
-// `ports`, when given, replaces the real ports (a peer that misbehaves on purpose).
-CBatchRun RunBatch(const std::string& line, CSvxConnection::PortFactory ports = {}) {
-    CBatchRun run;
-    FILE* err = std::tmpfile();
-    FILE* out = std::tmpfile();
-    {
-        CSvxApp app;
-        CBatchUiHost ui(err);
-        app.Dlg().SetUi(&ui);
-        app.SetBatchOutput(out);
-        if (ports) app.Link().SetPortFactory(ports);
-        if (app.ParseBatchArguments(line)) run.code = app.RunBatch();
-    }
-    run.said = TakeText(err);
-    run.printed = TakeText(out);
-    return run;
-}
 
 // The person at the keyboard, answering the version question from a script.
 class CScriptUi : public CUiHost {
@@ -322,6 +231,10 @@ TEST_F(BatchTest, ExitCodes) {
     WriteBytes(File("foreign.mkd"), kForeignFile);
     fs::create_directories(m_dir / "ordner.mkd");
 
+    // A FIFO where the file should be: its open or read would wait for a writer for ever.
+    const std::string fifo = File("rohr.mkd");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
     const std::string big = File("gross.mkd");
     WriteBytes(big, text);
     fs::resize_file(big, (64u << 20) + 1); // one byte over the limit, without writing it
@@ -360,6 +273,12 @@ TEST_F(BatchTest, ExitCodes) {
         {"values the drive refuses", "-o4 -l " + File("refused.mkd") + " -p vier " + pty, 301,
          "nicht alle Werte wurden übernommen."},
         {"over the size limit", "-o4 -l " + big + " -p vier " + pty, 301, "Datei zu groß (27)."},
+        {"saving into a FIFO", "-s " + fifo + " " + pty, 200,
+         "„" + fifo + "“: Keine reguläre Datei (FIFO, Gerätedatei oder Socket)."},
+        {"loading a FIFO", "-o4 -l " + fifo + " -p vier " + pty, 300,
+         "„" + fifo +
+             "“ kann nicht geöffnet werden: Keine reguläre Datei (FIFO, Gerätedatei "
+             "oder Socket)."},
     };
     for (const CCase& c : cases) {
         CBatchRun run = RunBatch(c.line);
@@ -376,6 +295,7 @@ TEST_F(BatchTest, ExitCodes) {
     }
     EXPECT_EQ(ReadBytes(ours), text); // the failed saves left it alone
     EXPECT_FALSE(fs::exists(m_dir / "fehlt"));
+    EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 // A file saved from one drive, set against that drive and against another one: the keys
@@ -531,21 +451,6 @@ TEST_F(BatchTest, SeveralDrivesOnTheBusAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(File("bus.mkd")));
 }
 
-// A peer that answers every line with the same bytes; `ok` is what the transfer reports.
-class CFixedPeer : public CBusPort {
-public:
-    CFixedPeer(std::string reply, bool ok) : m_strReply(std::move(reply)), m_bOk(ok) {}
-    bool Open(const std::string&) override { return true; }
-    bool Transfer(std::string& text, int) override {
-        text = m_strReply;
-        return m_bOk;
-    }
-
-private:
-    std::string m_strReply;
-    bool m_bOk;
-};
-
 // The drive in-process, which no longer answers when the job logs out.
 class CNoLogoutPort : public CSimLinePort {
 public:
@@ -674,65 +579,6 @@ TEST_F(BatchTest, ControllerSetTravelsIntoASecondDrive) {
 }
 
 #ifdef SVX_PROGRAM
-// The program itself, as a script starts it: no display at all, the arguments exactly as
-// given, `input` on its standard input and `env` added to its environment. `whileRunning`
-// gets the process before it is waited for.
-struct CProgramRun {
-    int code = -1; // the exit status as the shell sees it; -1 = did not exit
-    std::string err;
-};
-
-CProgramRun RunProgram(const fs::path& dir, const std::vector<std::string>& args,
-                       const std::string& input = {}, const std::vector<std::string>& env = {},
-                       const std::function<void(pid_t)>& whileRunning = {}) {
-    const std::string in = (dir / "stdin.txt").string(), err = (dir / "stderr.txt").string();
-    WriteBytes(in, input);
-    std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e) {
-        std::string v = *e;
-        bool ours = false;
-        for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",
-                                 "PENDRAVISOR_INI=", "PENDRAVISOR_PASSWORD="})
-            ours = ours || v.rfind(name, 0) == 0;
-        if (!ours) envText.push_back(v);
-    }
-    envText.push_back("PENDRAVISOR_INI=" + (dir / "Pendravisor.ini").string());
-    envText.insert(envText.end(), env.begin(), env.end());
-    std::vector<char*> argv = {const_cast<char*>(SVX_PROGRAM)}, envp;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (std::string& e : envText)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const int inFd = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
-    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int nullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    CProgramRun run;
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(inFd, 0);
-        ::dup2(nullFd, 1);
-        ::dup2(errFd, 2);
-        ::execve(SVX_PROGRAM, argv.data(), envp.data());
-        ::_exit(127);
-    }
-    ::close(inFd);
-    ::close(errFd);
-    ::close(nullFd);
-    if (pid > 0) {
-        if (whileRunning) whileRunning(pid);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (WIFEXITED(status)) run.code = WEXITSTATUS(status);
-    }
-    run.err = ReadBytes(err);
-    fs::remove(in);
-    fs::remove(err);
-    return run;
-}
-
 // Lines a script may write: each gives its exit code and its reason on stderr, none opens a
 // window, and none touches the file it names to be loaded.
 TEST_F(BatchTest, ProgramRefusesOrRunsEveryLineWithoutADisplay) {

@@ -162,6 +162,26 @@ TEST_F(OnlineTest, AFailedLevelChangeNamesItsOwnCause) {
     m_sim->SetSilent(false);
 }
 
+// The login went through but reading the drive failed: the drive is logged out again before
+// the port is given back. A drive logged in while the window has no level yet is logged out
+// when the program ends.
+TEST_F(OnlineTest, ALoginWhoseRefreshFailedIsLoggedOutAgain) {
+    Start(1);
+    m_sim->ArmFault(CSimBus::EFault::ErrorReplies, 2); // the bus scan and the login pass
+    m_app.Setup().OnLevelClicked(1);
+    EXPECT_EQ(Level(), 0);
+    EXPECT_FALSE(m_app.Link().IsOpen());
+    EXPECT_EQ(m_sim->LoginLevel(1), 0);
+    m_sim->SetErrorReplies(false);
+    {
+        CSvxApp program;
+        program.Link().SetPortName(m_sim->PtyPath());
+        ASSERT_TRUE(program.Link().Open(1, ""));
+        EXPECT_EQ(m_sim->LoginLevel(1), 1);
+    }
+    EXPECT_EQ(m_sim->LoginLevel(1), 0);
+}
+
 // A port straight into the simulated bus, with one drive that does not answer.
 class CSilentDrivePort : public CBusPort {
 public:

@@ -79,6 +79,35 @@ TEST_F(SettingsTest, StoredValuesAndTheirRules) {
     }
 }
 
+// Values nobody stored through the program: numbers beyond 32 bits take their defaults instead
+// of wrapping, and the period stays within what its dialog accepts.
+TEST_F(SettingsTest, OutOfRangeValuesTakeTheirDefaults) {
+    struct Case {
+        const char* antrieb; // lines of [Antrieb]
+        const char* period;
+        uint32_t options, hardware;
+        int ioBus;
+        uint32_t period_ms;
+    } cases[] = {
+        {"Options=99999999999\r\nHardware=-1\r\n", "99999999999999999999", 0, 0xFFFFFFFF, 0, 600},
+        {"IO-Bus=4294967296\r\nHardware=-2147483649\r\n", "4294967296", 0, 0, 0, 600},
+        {"Options=4294967295\r\nIO-Bus=3\r\n", "10", 0xFFFFFFFF, 0, 3, 50},
+        {"", "4294967294", 0, 0, 0, 1000},
+        {"", "1001", 0, 0, 0, 1000},
+        {"", "50", 0, 0, 0, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.period);
+        Write(std::string("[Antrieb]\r\n") + c.antrieb + "[SYSTEM]\r\nPERIOD=" + c.period + "\r\n");
+        CSettings s;
+        EXPECT_TRUE(s.Read(m_path));
+        EXPECT_EQ(s.m_nOptions, c.options);
+        EXPECT_EQ(s.m_nHardware, c.hardware);
+        EXPECT_EQ(s.m_nIoBus, c.ioBus);
+        EXPECT_EQ(s.m_nPeriod, c.period_ms);
+    }
+}
+
 TEST_F(SettingsTest, WriteKeepsHelpFileAndStoresTheRest) {
     Write("[SYSTEM]\r\nHELPFILE=/opt/eigene.html\r\n[Fremd]\r\nA=1\r\n");
     CSettings s;

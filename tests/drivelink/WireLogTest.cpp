@@ -122,8 +122,8 @@ TEST(WireLogTest, LinesAreShownWithTheirCodeNameAndWithoutControlCharacters) {
         EXPECT_EQ(svx::WireLineText(e), c.text) << c.line;
     }
     // Texts from a file or a drive on their way to a terminal.
-    EXPECT_EQ(svx::PrintableUtf8("Gr\xC3\xBC\xC3\x9F\x65 \\ \x1B]0;x\x07\t\xC2\x85\xE2\x80\xAE!"),
-              "Grüße \\\\ \\x1B]0;x\\x07\\t\\x85\\u202E!");
+    EXPECT_EQ(svx::PrintableText("Gr\xC3\xBC\xC3\x9F\x65 \\ \x1B]0;x\x07\t\xC2\x85\xE2\x80\xAE!"),
+              "Grüße \\ \\x1B]0;x\\x07\\t\\x85\\u202E!");
 }
 
 } // namespace

@@ -1,15 +1,19 @@
 #include "platform/ProfileFile.h"
+#include "platform/SysError.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -177,8 +181,18 @@ TEST(ProfileFile, FilesFromOtherToolsGiveWhatWindowsGives) {
         {"number: 0", "[SYSTEM]\r\nPERIOD=0\r\n", readInt("SYSTEM", "PERIOD", 600), "0"},
         {"number: -1", "[SYSTEM]\r\nPERIOD=-1\r\n", readInt("SYSTEM", "PERIOD", 600), "4294967295"},
         {"number: no digits", "[SYSTEM]\r\nPERIOD=x\r\n", readInt("SYSTEM", "PERIOD", 600), "0"},
+        {"a NUL ends the value", std::string("[S]\r\nk=ab \0cd\r\n", 16), read("S", "k", ""),
+         "ab|2"},
+        {"a NUL after quotes", std::string("[S]\r\nk='a b'\0cd'\r\n", 18), read("S", "k", ""),
+         "a b|3"},
         {"number: CR CR LF", "[SYSTEM]\r\r\nPERIOD=250\r\r\n", readInt("SYSTEM", "PERIOD", 600),
          "250"},
+        // Numbers that fit no 32 bits take the default instead of wrapping.
+        {"number: largest unsigned", "[A]\r\nN=4294967295\r\n", readInt("A", "N", 7), "4294967295"},
+        {"number: one above", "[A]\r\nN=4294967296\r\n", readInt("A", "N", 7), "7"},
+        {"number: smallest signed", "[A]\r\nN=-2147483648\r\n", readInt("A", "N", 7), "2147483648"},
+        {"number: one below", "[A]\r\nN=-2147483649\r\n", readInt("A", "N", 7), "7"},
+        {"number: beyond 64 bits", "[A]\r\nN=99999999999999999999\r\n", readInt("A", "N", 7), "7"},
     };
     for (const Case& c : cases) {
         CProfileDoc doc;
@@ -307,6 +321,69 @@ TEST(ProfileFile, FailedCommitKeepsTheOldFile) {
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(dir.Entries(), 2u);
+}
+
+// Something at the path that is no file: a FIFO would hold the read until a writer comes, a
+// device might never end it. Each is refused at once with its reason.
+TEST(ProfileFile, NoFileAtThePathIsRefusedAtOnce) {
+    TempDir dir;
+    const fs::path fifo = dir.Path() / "rohr.mkd";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(fifo, dir.Path() / "link.mkd");
+    struct {
+        std::string path;
+        int error;
+    } const cases[] = {
+        {fifo.string(), svx::kErrNotRegularFile},
+        {(dir.Path() / "link.mkd").string(), svx::kErrNotRegularFile},
+        {"/dev/null", svx::kErrNotRegularFile},
+        {dir.Path().string(), EISDIR},
+    };
+    for (const auto& c : cases) {
+        CProfileDoc doc;
+        errno = 0;
+        EXPECT_FALSE(doc.Load(c.path)) << c.path;
+        EXPECT_EQ(errno, c.error) << c.path;
+    }
+    EXPECT_EQ(svx::SysErrorText(svx::kErrNotRegularFile),
+              "Keine reguläre Datei (FIFO, Gerätedatei oder Socket)");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// A save killed while it wrote leaves its temporary file; the next save to the same file
+// removes it. The temporary file of a save still running elsewhere (it holds its lock), files
+// that only look alike, the temporary files of other files and other kinds of entry stay.
+TEST(ProfileFile, SaveRemovesTheTemporaryFilesOfKilledSaves) {
+    TempDir dir;
+    const fs::path file = dir.Path() / "a.mkd";
+    WriteBytes(file, "[a]\r\nb=1\r\n");
+    const char* stale[] = {".a.mkd.Xy12Zq", ".a.mkd.000000"};
+    const char* kept[] = {".a.mkd.Run123", ".b.mkd.Xy12Zq", ".a.mkd.Xy12Z",  ".a.mkd.Xy12Zq~",
+                          "a.mkd.Xy12Zq",  ".a.mkd.Dir123", ".a.mkd.Lnk123", ".a.mkd.Fif123"};
+    for (const char* name : stale)
+        WriteBytes(dir.Path() / name, "[a]\r\nb=");
+    for (const char* name :
+         {".a.mkd.Run123", ".b.mkd.Xy12Zq", ".a.mkd.Xy12Z", ".a.mkd.Xy12Zq~", "a.mkd.Xy12Zq"})
+        WriteBytes(dir.Path() / name, "[a]\r\n");
+    fs::create_directory(dir.Path() / ".a.mkd.Dir123");
+    fs::create_symlink(dir.Path() / ".a.mkd.Run123", dir.Path() / ".a.mkd.Lnk123");
+    ASSERT_EQ(::mkfifo((dir.Path() / ".a.mkd.Fif123").c_str(), 0600), 0);
+    // Another instance in the middle of its save.
+    const int running = ::open((dir.Path() / ".a.mkd.Run123").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(running, 0);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+
+    CProfileDoc doc;
+    ASSERT_TRUE(doc.Load(file.string()));
+    doc.WriteString("a", "b", "2");
+    ASSERT_TRUE(doc.Save(file.string()));
+    ::close(running);
+    EXPECT_EQ(ReadBytes(file), "[a]\r\nb=2\r\n");
+    for (const char* name : stale)
+        EXPECT_FALSE(fs::exists(dir.Path() / name)) << name;
+    for (const char* name : kept)
+        EXPECT_TRUE(fs::exists(fs::symlink_status(dir.Path() / name))) << name;
+    EXPECT_EQ(dir.Entries(), 1u + std::size(kept));
 }
 
 TEST(ProfileFile, SaveThroughALinkReplacesTheTarget) {

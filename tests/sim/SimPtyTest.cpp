@@ -125,6 +125,23 @@ TEST_F(SimPty, ClosedPortIsGoneUntilOpenedAgain) {
     (void)first;
 }
 
+// A close armed for mid-job: the requests before it are answered, the one it falls on is read
+// and not answered, and the program sees the hang-up.
+TEST_F(SimPty, ArmedCloseHangsUpInTheMiddleOfAJob) {
+    m_pBus->ArmFault(CSimBus::EFault::Close, 2);
+    const long before = m_pBus->Requests();
+    EXPECT_EQ(Transfer(m_fd, ":00FF000001\r"), ":00FF000001\r\n@");
+    EXPECT_EQ(Transfer(m_fd, ":00000100FF\r").substr(0, 9), ":1C000100");
+    EXPECT_EQ(m_pBus->LoginLevel(1), 1);
+    std::string last = Transfer(m_fd, ":00000100FF\r");
+    EXPECT_EQ(last.find('@'), std::string::npos) << last;
+    EXPECT_EQ(m_pBus->Requests(), before + 3);
+    char b;
+    pollfd p{m_fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 2000), 1);
+    EXPECT_LE(::read(m_fd, &b, 1), 0);
+}
+
 // Reads the child's stdout until a line starting with `prefix` (or end of output).
 std::string ReadLineStarting(int fd, const std::string& prefix) {
     std::string line;

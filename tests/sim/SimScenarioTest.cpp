@@ -243,4 +243,38 @@ TEST(SimScenario, CommandsChangeTheStatusBlock) {
     EXPECT_TRUE(quit);
 }
 
+// Faults for the fault-injection tests: error replies spare the logins, and an armed fault
+// starts exactly after the requests it lets through.
+TEST(SimScenario, ErrorRepliesAndArmedFaults) {
+    CSimBus bus(Options());
+    bus.SetErrorReplies(true);
+    Login(bus, 1);
+    CIntelHex refused = Ask(bus, 0x0001);
+    ASSERT_EQ(refused.GetCode(), 0xFFFF);
+    uint16_t number = 0;
+    refused.TakeWord(number);
+    EXPECT_EQ(number, 4);
+    EXPECT_EQ(Ask(bus, 0xFE00).GetCode(), 0xFE00);
+    EXPECT_EQ(bus.LoginLevel(1), 0);
+    bus.Command("errors off");
+    Login(bus, 1);
+
+    struct {
+        const char* command;
+        bool answered; // the request the fault falls on gets a valid record
+    } const armed[] = {
+        {"after 2 silent", false}, {"after 2 garbage", false}, {"after 2 errors", true}};
+    for (const auto& a : armed) {
+        EXPECT_NE(bus.Command(a.command).find("after 2"), std::string::npos) << a.command;
+        EXPECT_EQ(Ask(bus, 0x0001).GetCode(), 0x0001) << a.command;
+        EXPECT_EQ(Ask(bus, 0x0001).GetCode(), 0x0001) << a.command;
+        CIntelHex third = Ask(bus, 0x0001);
+        EXPECT_EQ(third.GetCode(), a.answered ? 0xFFFF : 0) << a.command;
+        for (const char* off : {"silent off", "garbage off", "errors off"})
+            bus.Command(off);
+    }
+    EXPECT_EQ(bus.LoginLevel(1), 1);
+    EXPECT_NE(bus.Command("after x close").find("unknown"), std::string::npos);
+}
+
 } // namespace
