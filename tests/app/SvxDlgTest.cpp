@@ -279,8 +279,14 @@ TEST_F(SvxDlgTest, ASilentDriveLeavesTheWindowAnswering) {
     sim.SetSilent(true);
 
     QElapsedTimer clock;
-    qint64 posted = -1, answered = -1, commandRan = -1, pollEnded = -1;
+    qint64 posted = -1, answered = -1, commandRan = -1;
     bool commandWhileBusy = false;
+    // The command's own moment: when it has run, the menu entry shows its check mark.
+    QObject::connect(dlg.Action(kAutosave), &QAction::toggled, [&](bool on) {
+        if (!on || commandRan >= 0) return;
+        commandRan = clock.elapsed();
+        commandWhileBusy = m_app.Dlg().Link().IsBusy();
+    });
     QTimer probe; // runs inside the poll's wait, as any timer of the window does
     QObject::connect(&probe, &QTimer::timeout, [&] {
         CSvxMain& main = m_app.Dlg();
@@ -290,17 +296,12 @@ TEST_F(SvxDlgTest, ASilentDriveLeavesTheWindowAnswering) {
                 QCoreApplication::postEvent(
                     dlg.Tabs(), new QMouseEvent(type, at, dlg.Tabs()->mapToGlobal(at),
                                                 Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-            dlg.Action(kAutosave)->trigger();
+            dlg.RunCommand(kAutosave); // as a click on the menu entry
             posted = clock.elapsed();
         }
         if (posted >= 0 && answered < 0 && main.CurrentPage() == CSvxApp::kPageSystem &&
             main.Link().IsBusy())
             answered = clock.elapsed();
-        if (posted >= 0 && pollEnded < 0 && !main.Link().IsBusy()) pollEnded = clock.elapsed();
-        if (commandRan < 0 && main.IsAutosave()) {
-            commandRan = clock.elapsed();
-            commandWhileBusy = main.Link().IsBusy();
-        }
     });
     clock.start();
     probe.start(5);
@@ -308,8 +309,9 @@ TEST_F(SvxDlgTest, ASilentDriveLeavesTheWindowAnswering) {
     probe.stop();
     ASSERT_GE(answered, 0) << "the tab click was not answered while the poll waited";
     EXPECT_LT(answered - posted, 1000);
+    // The menu command waited until no exchange ran; the tab click did not wait for it.
     EXPECT_FALSE(commandWhileBusy);
-    EXPECT_GE(commandRan, pollEnded);
+    EXPECT_GT(commandRan, answered);
     RecordProperty("tab_click_answered_ms", int(answered - posted));
     std::printf("tab click answered after %lld ms while the poll waited\n",
                 static_cast<long long>(answered - posted));
